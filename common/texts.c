@@ -1,0 +1,12 @@
+#include "texts.h"
+
+const char TextChangedSuffix[] = "---修改成功";
+const char TextNotChangedSuffix[] = "---修改错误";
+const char TextLineFormat[] = "%s---%s";
+const char TextBatchDone[] = "已修改完成";
+const char TextNoticeCaption[] = "提示";
+const char TextHintLine[] = "----将图片拖至界面中，或点“修改文件”按钮----";
+const char TextHeadline[] = "解决Win7图片查看器提示内存不够无法查看问题";
+const char TextCredit[] = "Velmora 项目  velmora.example.org";
+const char TextFontFace[] = "宋体";
+const char TextFileFilters[] = "JPG Files\0*.jpg\0All Files\0*.*\0";

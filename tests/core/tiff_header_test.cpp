@@ -1,0 +1,133 @@
+// The byte rule on buffers: every case checks the whole buffer, so a stray
+// write anywhere shows, and the rule never sees more than `size` bytes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "patch/patch.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kBigEndianHeader = {0x4D, 0x4D, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08};
+const Bytes kLittleEndianHeader = {0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00};
+
+// A JPEG-like buffer of `size` bytes: FF D8, filler that never forms the
+// pattern, and the given bytes placed at the given offsets.
+Bytes MakeJpeg(size_t size, std::vector<std::pair<size_t, Bytes>> placed = {})
+{
+    Bytes b(size);
+    for (size_t i = 0; i < size; i++)
+        b[i] = static_cast<uint8_t>(0x10 + i % 0x30);
+    if (size >= 2) {
+        b[0] = 0xFF;
+        b[1] = 0xD8;
+    }
+    for (auto &[offset, bytes] : placed)
+        std::copy(bytes.begin(), bytes.end(), b.begin() + offset);
+    return b;
+}
+
+Bytes With(Bytes b, size_t offset, const Bytes &bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), b.begin() + offset);
+    return b;
+}
+
+const Bytes kExifStart = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x40, 'E', 'x', 'i', 'f', 0x00, 0x00};
+
+struct RuleCase {
+    const char *name;
+    Bytes input;
+    PatchResult expected;
+    Bytes output; // what the whole buffer must hold afterwards
+};
+
+void PrintTo(const RuleCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<RuleCase> Cases()
+{
+    std::vector<RuleCase> cases;
+    const Bytes exif = MakeJpeg(400, {{0, kExifStart}, {12, kBigEndianHeader}});
+    cases.push_back({"ExifHeaderAtOffset12", exif, Changed, With(exif, 12, kLittleEndianHeader)});
+
+    const Bytes little = MakeJpeg(400, {{0, kExifStart}, {12, kLittleEndianHeader}});
+    cases.push_back({"AlreadyLittleEndian", little, NotChanged, little});
+
+    Bytes png = MakeJpeg(400, {{12, kBigEndianHeader}});
+    png[0] = 0x89;
+    png[1] = 'P';
+    cases.push_back({"NotStartingWithFFD8", png, NotChanged, png});
+
+    Bytes secondByteWrong = MakeJpeg(400, {{12, kBigEndianHeader}});
+    secondByteWrong[1] = 0xD9;
+    cases.push_back({"SecondMarkerByteWrong", secondByteWrong, NotChanged, secondByteWrong});
+
+    cases.push_back({"OneByte", Bytes{0xFF}, NotChanged, Bytes{0xFF}});
+    cases.push_back({"Empty", Bytes{}, NotChanged, Bytes{}});
+
+    // Short files are never scanned; an unsigned size - 100 would read far
+    // past the end of these buffers.
+    cases.push_back({"MarkerOnly", Bytes{0xFF, 0xD8}, NotChanged, Bytes{0xFF, 0xD8}});
+    for (size_t size : {50, 100, 101}) {
+        const Bytes shortFile = MakeJpeg(size, {{2, kBigEndianHeader}});
+        cases.push_back({"ShortFileNeverScanned", shortFile, NotChanged, shortFile});
+    }
+
+    // Candidate starts run from 1 to size - 101.
+    const size_t n = 300;
+    const Bytes lastCandidate = MakeJpeg(n, {{n - 101, kBigEndianHeader}});
+    cases.push_back({"MatchAtSizeMinus101", lastCandidate, Changed,
+                     With(lastCandidate, n - 101, kLittleEndianHeader)});
+    const Bytes pastLast = MakeJpeg(n, {{n - 100, kBigEndianHeader}});
+    cases.push_back({"MatchAtSizeMinus100NotFound", pastLast, NotChanged, pastLast});
+
+    // Offset 1 overlaps the marker's second byte, so it cannot hold 4D;
+    // the earliest real match starts at 2.
+    const Bytes atTwo = MakeJpeg(200, {{2, kBigEndianHeader}});
+    cases.push_back({"MatchRightAfterMarker", atTwo, Changed, With(atTwo, 2, kLittleEndianHeader)});
+
+    const Bytes twice = MakeJpeg(600, {{0, kExifStart}, {12, kBigEndianHeader}, {300, kBigEndianHeader}});
+    cases.push_back({"OnlyFirstOfTwoRewritten", twice, Changed, With(twice, 12, kLittleEndianHeader)});
+
+    // The rule knows no segments: the pattern in picture data before the
+    // real header is the one rewritten, with whatever four bytes follow it.
+    const Bytes inData = MakeJpeg(800, {{0, kExifStart}, {12, Bytes{0x49, 0x49, 0x2A, 0x00}},
+                                        {500, Bytes{0x4D, 0x4D, 0x00, 0x2A, 0xDE, 0xAD, 0xBE, 0xEF}}});
+    cases.push_back({"MatchInsidePictureData", inData, Changed, With(inData, 500, kLittleEndianHeader)});
+
+    const Bytes partial = MakeJpeg(400, {{20, Bytes{0x4D, 0x4D, 0x00, 0x2B}}, {40, Bytes{0x4D, 0x00, 0x2A}}});
+    cases.push_back({"NearMissesIgnored", partial, NotChanged, partial});
+    return cases;
+}
+
+class RewriteTiffHeaderTest : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(RewriteTiffHeaderTest, ChangesOnlyTheEightBytes)
+{
+    const RuleCase &c = GetParam();
+    // A buffer of exactly the given size, so that a sanitizer catches any
+    // access past it.
+    std::vector<uint8_t> buffer = c.input;
+    EXPECT_EQ(c.expected, RewriteTiffHeader(buffer.data(), static_cast<uint32_t>(buffer.size())));
+    EXPECT_EQ(c.output, buffer);
+    EXPECT_EQ(c.input.size(), buffer.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RewriteTiffHeaderTest, ::testing::ValuesIn(Cases()),
+                         [](const auto &info) {
+                             return std::string(info.param.name) + "_" + std::to_string(info.index);
+                         });
+
+TEST(RewriteTiffHeader, SecondRunOverPatchedFileChangesNothing)
+{
+    Bytes b = MakeJpeg(400, {{0, kExifStart}, {12, kBigEndianHeader}});
+    ASSERT_EQ(Changed, RewriteTiffHeader(b.data(), static_cast<uint32_t>(b.size())));
+    const Bytes once = b;
+    EXPECT_EQ(NotChanged, RewriteTiffHeader(b.data(), static_cast<uint32_t>(b.size())));
+    EXPECT_EQ(once, b);
+}
+
+} // namespace
