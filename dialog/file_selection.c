@@ -1,0 +1,73 @@
+#include "../common/app_state.h"
+#include "../common/texts.h"
+#include "main_dialog.h"
+
+/* The record's size as Windows 4.0 defined it, without later fields. */
+enum { OPEN_FILE_RECORD_SIZE_V4 = 76 };
+
+#define SELECTION_FLAGS (OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | \
+                         OFN_PATHMUSTEXIST | OFN_LONGNAMES | OFN_HIDEREADONLY)
+
+void SetUpFileSelection(HWND hDlg)
+{
+    OPENFILENAMEA *record = &AppState.openFileRecord;
+    record->lStructSize = OPEN_FILE_RECORD_SIZE_V4;
+    record->hwndOwner = hDlg;
+    record->hInstance = AppState.hInstance;
+    record->lpstrFilter = TextFileFilters;
+    record->lpstrFile = AppState.selectionBuffer;
+    record->nMaxFile = sizeof AppState.selectionBuffer;
+}
+
+/* A complete answer ends in two NULs inside the buffer. The dialog can
+   return success with the buffer filled to its last byte instead; such an
+   answer was too long and is not used. */
+static BOOL AnswerIsComplete(void)
+{
+    const char *answer = AppState.selectionBuffer;
+    for (int i = 0; i + 1 < (int)sizeof AppState.selectionBuffer; i++)
+        if (!answer[i] && !answer[i + 1])
+            return TRUE;
+    return FALSE;
+}
+
+/* pathBuffer holds the folder and its backslash up to folderLength. */
+static void PatchFolderEntry(int folderLength, const char *name)
+{
+    int room = (int)sizeof AppState.pathBuffer - folderLength;
+    BOOL fits = lstrlenA(name) < room;
+    lstrcpynA(AppState.pathBuffer + folderLength, name, room);
+    PatchListedPath(fits);
+}
+
+void ProcessSelection(void)
+{
+    char *answer = AppState.selectionBuffer;
+
+    AppState.openFileRecord.Flags = SELECTION_FLAGS;
+    if (GetOpenFileNameA(&AppState.openFileRecord) != 1) {
+        /* A failure such as a too-small buffer leaves the needed size in the
+           buffer's first bytes; do not offer that as the next initial name.
+           A cancel keeps the previous answer. */
+        if (CommDlgExtendedError())
+            answer[0] = '\0';
+        return;
+    }
+    if (!AnswerIsComplete())
+        return;
+
+    int firstLength = lstrlenA(answer);
+    if (!answer[firstLength + 1]) {
+        lstrcpyA(AppState.pathBuffer, answer);
+        PatchListedPath(TRUE);
+        return;
+    }
+
+    /* A folder, then names. The backslash is added even after a root folder
+       that already ends in one; Windows reads the doubled one alike. */
+    lstrcpyA(AppState.pathBuffer, answer);
+    lstrcatA(AppState.pathBuffer, "\\");
+    int folderLength = lstrlenA(AppState.pathBuffer);
+    for (const char *name = answer + firstLength + 1; *name; name += lstrlenA(name) + 1)
+        PatchFolderEntry(folderLength, name);
+}

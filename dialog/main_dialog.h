@@ -1,0 +1,17 @@
+#ifndef VELMORA_MAIN_DIALOG_H
+#define VELMORA_MAIN_DIALOG_H
+
+#include <windows.h>
+
+INT_PTR CALLBACK MainDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+/* The dialog's file step for the path in pathBuffer, always ending in one
+   result line. A path that did not fit pathBuffer (`pathFits` false) is
+   never opened: its cut-down form could name another, existing file. */
+void PatchListedPath(BOOL pathFits);
+
+/* The open-file selection behind the modify button. */
+void SetUpFileSelection(HWND hDlg);
+void ProcessSelection(void);
+
+#endif
