@@ -1,0 +1,110 @@
+// The real Velmora.exe in batch mode, started with exact command lines.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+using namespace velmora_test;
+
+namespace {
+
+// Runs Velmora.exe with `arguments`, expects exactly one completion box,
+// checks what `whileBoxShows` says at that moment, presses OK and expects
+// exit code 0 with no other window ever shown.
+template <typename Check>
+void RunBatch(const std::string &arguments, Check whileBoxShows)
+{
+    VelmoraProcess velmora("Velmora.exe " + arguments);
+    HWND box = velmora.WaitForWindow("#32770", nullptr);
+    ASSERT_NE(nullptr, box) << "no completion box";
+    EXPECT_EQ(kNotice, WindowText(box));
+    EXPECT_EQ(kBatchDone, WindowText(GetDlgItem(box, 0xFFFF)));
+    EXPECT_EQ(1u, ProcessWindows(velmora.Id(), "#32770").size());
+    whileBoxShows();
+
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
+    DWORD exitCode = STILL_ACTIVE;
+    for (int waited = 0; exitCode == STILL_ACTIVE && waited < 15000; waited += 20) {
+        for (HWND window : ProcessWindows(velmora.Id(), "#32770"))
+            ASSERT_EQ(box, window) << "a second window appeared";
+        exitCode = velmora.WaitForExit(20);
+    }
+    EXPECT_EQ(0u, exitCode);
+}
+
+std::string Quoted(const std::string &path)
+{
+    return "\"" + path + "\"";
+}
+
+TEST(Batch, PatchesEveryFileInCommandLineOrder)
+{
+    TempFolder folder;
+    // Three matching files named out of alphabetical order, a quoted path
+    // with spaces, one that needs no change and one that does not exist.
+    const std::string c = folder.Path("c.jpg"), a = folder.Path("a.jpg"), b = folder.Path("b.jpg");
+    const std::string spaced = folder.Path("My Photos b.jpg");
+    const std::string little = folder.Path("little.jpg"), missing = folder.Path("missing.jpg");
+    for (const std::string &path : {c, a, b, spaced})
+        WriteBytes(path, ExifJpeg());
+    WriteBytes(little, LittleEndianJpeg());
+    const ULONGLONG littleWritten = LastWriteTime(little);
+
+    RunBatch(c + " " + missing + " " + a + " " + Quoted(spaced) + " " + little + " " + b, [&] {
+        for (const std::string &path : {c, a, b, spaced}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(path));
+            EXPECT_TRUE(RenameAndDelete(path)) << "no handle may be left";
+        }
+        EXPECT_EQ(LittleEndianJpeg(), ReadBytes(little));
+        EXPECT_EQ(littleWritten, LastWriteTime(little));
+    });
+}
+
+// Files big enough that each write-back moves the clock of the file system
+// on, so that their modification times show the order of the steps.
+TEST(Batch, FilesAreWrittenInCommandLineOrder)
+{
+    TempFolder folder;
+    const std::string names[] = {"3.jpg", "1.jpg", "2.jpg"};
+    for (const std::string &name : names)
+        WriteBytes(folder.Path(name), ExifJpeg(24 << 20));
+    RunBatch(folder.Path(names[0]) + " " + folder.Path(names[1]) + " " + folder.Path(names[2]), [&] {
+        EXPECT_LT(LastWriteTime(folder.Path(names[0])), LastWriteTime(folder.Path(names[1])));
+        EXPECT_LT(LastWriteTime(folder.Path(names[1])), LastWriteTime(folder.Path(names[2])));
+    });
+}
+
+// A token of 300 bytes whose first 255 bytes name an existing JPEG: the
+// cut-down path must never be opened.
+TEST(Batch, OverlongTokenIsSkippedNotCut)
+{
+    TempFolder folder;
+    std::string prefix = folder.Path("");
+    ASSERT_LT(prefix.size(), 200u);
+    const std::string shortPath = prefix + std::string(255 - prefix.size() - 4, 'p') + ".jpg";
+    ASSERT_EQ(255u, shortPath.size());
+    const std::string token = shortPath + std::string(45, 'x');
+    const std::string next = folder.Path("next.jpg");
+    WriteBytes(shortPath, ExifJpeg());
+    WriteBytes(next, ExifJpeg());
+
+    RunBatch(token + " " + next, [&] {
+        EXPECT_EQ(ExifJpeg(), ReadBytes(shortPath)) << "the 255-byte prefix was opened";
+        EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(next)) << "the loop must go on after the skip";
+    });
+}
+
+// No file token at all runs the dialog, which ends with 0 when closed.
+TEST(Batch, EmptyOrBlankCommandLineRunsTheDialog)
+{
+    for (const char *line : {"", "   "}) {
+        SCOPED_TRACE(std::string("command line \"") + line + "\"");
+        VelmoraProcess velmora(line);
+        HWND dialog = velmora.WaitForWindow("#32770", "Velmora 2.1");
+        ASSERT_NE(nullptr, dialog);
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        EXPECT_EQ(0u, velmora.WaitForExit());
+    }
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmora_test {
+
+const char kChangedSuffix[] = "---\xD0\xDE\xB8\xC4\xB3\xC9\xB9\xA6";
+const char kNotChangedSuffix[] = "---\xD0\xDE\xB8\xC4\xB4\xED\xCE\xF3";
+const char kBatchDone[] = "\xD2\xD1\xD0\xDE\xB8\xC4\xCD\xEA\xB3\xC9";
+const char kNotice[] = "\xCC\xE1\xCA\xBE";
+const char kHintLine[] = "----\xBD\xAB\xCD\xBC\xC6\xAC\xCD\xCF\xD6\xC1\xBD\xE7\xC3\xE6\xD6\xD0"
+                         "\xA3\xAC\xBB\xF2\xB5\xE3\xA1\xB0\xD0\xDE\xB8\xC4\xCE\xC4\xBC\xFE\xA1\xB1"
+                         "\xB0\xB4\xC5\xA5----";
+
+Bytes ExifJpeg(size_t size)
+{
+    Bytes b(size);
+    for (size_t i = 0; i < size; i++)
+        b[i] = static_cast<uint8_t>(0x20 + i % 0x40);
+    const uint8_t start[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x40, 'E', 'x', 'i', 'f', 0x00, 0x00,
+                             0x4D, 0x4D, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08};
+    std::copy(std::begin(start), std::end(start), b.begin());
+    return b;
+}
+
+Bytes Patched(Bytes jpeg, size_t offset)
+{
+    const uint8_t little[] = {0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00};
+    std::copy(std::begin(little), std::end(little), jpeg.begin() + offset);
+    return jpeg;
+}
+
+Bytes LittleEndianJpeg(size_t size)
+{
+    return Patched(ExifJpeg(size));
+}
+
+TempFolder::TempFolder()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("velmora-") + (test ? test->name() : "test") + "-" +
+                       std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
+    std::replace(name.begin(), name.end(), '/', '_');
+    folder_ = std::string(temp) + name;
+    CreateDirectoryA(folder_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder()
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder_ + "\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string path = folder_ + "\\" + entry.cFileName;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (strcmp(entry.cFileName, ".") && strcmp(entry.cFileName, ".."))
+                    RemoveDirectoryA(path.c_str());
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder_.c_str());
+}
+
+std::string TempFolder::Path(const std::string &name) const
+{
+    return folder_ + "\\" + name;
+}
+
+void WriteBytes(const std::string &path, const Bytes &bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+    DWORD written = 0;
+    if (!bytes.empty())
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(bytes.size(), written) << path;
+}
+
+Bytes ReadBytes(const std::string &path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    Bytes bytes(GetFileSize(file, nullptr));
+    DWORD read = 0;
+    if (!bytes.empty())
+        ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
+ULONGLONG LastWriteTime(const std::string &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return (ULONGLONG)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime;
+}
+
+bool RenameAndDelete(const std::string &path)
+{
+    const std::string moved = path + ".moved";
+    return MoveFileA(path.c_str(), moved.c_str()) && DeleteFileA(moved.c_str());
+}
+
+std::string ProgramPath()
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string path(self);
+    return path.substr(0, path.find_last_of('\\') + 1) + "Velmora.exe";
+}
+
+VelmoraProcess::VelmoraProcess(const std::string &commandLine)
+{
+    std::string line = commandLine; // CreateProcessA may write into it
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    const std::string program = ProgramPath();
+    EXPECT_TRUE(CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &info_))
+        << "could not start " << program;
+}
+
+VelmoraProcess::~VelmoraProcess()
+{
+    if (!info_.hProcess)
+        return;
+    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
+        TerminateProcess(info_.hProcess, 1);
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+}
+
+namespace {
+
+struct WindowSearch {
+    DWORD processId;
+    const char *className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
+{
+    auto *search = reinterpret_cast<WindowSearch *>(param);
+    DWORD owner = 0;
+    char cls[64] = "";
+    GetWindowThreadProcessId(window, &owner);
+    GetClassNameA(window, cls, sizeof cls);
+    if (owner == search->processId && IsWindowVisible(window) && !strcmp(cls, search->className))
+        search->found.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<HWND> ProcessWindows(DWORD processId, const char *className)
+{
+    WindowSearch search{processId, className, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND VelmoraProcess::WaitForWindow(const char *className, const char *caption, DWORD timeoutMs) const
+{
+    const DWORD start = GetTickCount();
+    do {
+        for (HWND window : ProcessWindows(info_.dwProcessId, className))
+            if (!caption || WindowText(window) == caption)
+                return window;
+        if (WaitForSingleObject(info_.hProcess, 50) == WAIT_OBJECT_0)
+            return nullptr;
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+DWORD VelmoraProcess::WaitForExit(DWORD timeoutMs) const
+{
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(info_.hProcess, &code);
+    return code;
+}
+
+std::string WindowText(HWND window)
+{
+    char text[1024] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+} // namespace velmora_test

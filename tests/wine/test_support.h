@@ -1,0 +1,74 @@
+// What the Wine-run tests share: real files in a folder of their own, JPEG
+// fixtures, and finding the windows of a real Velmora.exe process.
+#ifndef VELMORA_TEST_SUPPORT_H
+#define VELMORA_TEST_SUPPORT_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// GBK spellings of the program's texts, written out so that the tests do
+// not take them from the code under test.
+extern const char kChangedSuffix[];    // ---修改成功
+extern const char kNotChangedSuffix[]; // ---修改错误
+extern const char kBatchDone[];        // 已修改完成
+extern const char kNotice[];           // 提示
+extern const char kHintLine[];         // ----将图片拖至界面中，或点“修改文件”按钮----
+
+// A JPEG of `size` bytes with an Exif segment whose big-endian TIFF header
+// starts at offset 12, and the same file as the rule leaves it.
+Bytes ExifJpeg(size_t size = 4096);
+Bytes Patched(Bytes jpeg, size_t offset = 12);
+// A JPEG whose header is little-endian already: nothing to do.
+Bytes LittleEndianJpeg(size_t size = 4096);
+
+// A fresh folder under the temporary folder, removed with its files.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    std::string Path(const std::string &name) const;
+    const std::string &Folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+void WriteBytes(const std::string &path, const Bytes &bytes);
+Bytes ReadBytes(const std::string &path);
+ULONGLONG LastWriteTime(const std::string &path);
+// True when the file can be renamed and deleted, so no handle holds it.
+bool RenameAndDelete(const std::string &path);
+
+// Velmora.exe from the same build folder as the running test program.
+std::string ProgramPath();
+
+// A running Velmora.exe started with exactly `commandLine`.
+class VelmoraProcess {
+public:
+    explicit VelmoraProcess(const std::string &commandLine);
+    ~VelmoraProcess();
+    // A visible top-level window of this process with the class (and, when
+    // given, the caption), polled until `timeoutMs` passes; NULL if none.
+    HWND WaitForWindow(const char *className, const char *caption, DWORD timeoutMs = 15000) const;
+    // The exit code, or STILL_ACTIVE when it did not end in time.
+    DWORD WaitForExit(DWORD timeoutMs = 15000) const;
+    DWORD Id() const { return info_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+std::string WindowText(HWND window);
+// Every visible top-level window of the process with the class.
+std::vector<HWND> ProcessWindows(DWORD processId, const char *className);
+
+} // namespace velmora_test
+
+#endif
