@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds both configurations and runs every test:
+# the core natively (with sanitizers), then everything under Wine on a
+# private Xvfb display that this script starts and stops.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+cmake --preset native >/dev/null
+cmake --build --preset native -j"$(nproc)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j"$(nproc)"
+
+ctest --preset native
+
+# A display of our own: the program's windows and message boxes need one.
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+build/windows/wine-run wineserver -p 2>/dev/null || true
+trap 'build/windows/wine-run wineserver -k 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+export DISPLAY="$display"
+
+ctest --preset windows
