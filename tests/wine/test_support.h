@@ -69,6 +69,11 @@ std::string WindowText(HWND window);
 // Every visible top-level window of the process with the class.
 std::vector<HWND> ProcessWindows(DWORD processId, const char *className);
 
+// Saves what the screen shows of `window` (its whole frame) as a PNG in the
+// build folder's screenshots/ and returns the file's path. Under Xvfb there
+// is no window manager; the build's prefix has Wine draw the frames itself.
+std::string SaveScreenshot(HWND window, const std::string &name);
+
 } // namespace velmora_test
 
 #endif
