@@ -1,8 +1,95 @@
 #include "patch.h"
+#include "tiff_header_search.h"
+
+#include <stddef.h>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#include <emmintrin.h>
+#define HAVE_X86_SCAN 1
+#endif
 
 /* The last 100 bytes never start a match, so nothing here reads past the
    buffer even though a match also overwrites the four bytes after it. */
-enum { TAIL_NEVER_SCANNED = 100 };
+enum { TAIL_NEVER_SCANNED = 100, NOT_FOUND = TIFF_HEADER_NOT_FOUND };
+
+/* The scan looks for the header's last byte, 0x2A, which is rare in picture
+   data, and checks the three bytes before it only there. The searches below
+   differ only in how many bytes they test at once. */
+
+static int MatchesAt(const uint8_t *p)
+{
+    return p[0] == 0x4D && p[1] == 0x4D && p[2] == 0x00 && p[3] == 0x2A;
+}
+
+static int32_t FindBytewise(const uint8_t *buffer, int32_t first, int32_t end)
+{
+    for (int32_t k = first; k < end; k++)
+        if (buffer[k + 3] == 0x2A && MatchesAt(buffer + k))
+            return k;
+    return NOT_FOUND;
+}
+
+/* Tests a block of candidate starts whose last bytes hold 0x2A somewhere. */
+static int32_t FindInBlock(const uint8_t *buffer, int32_t first, int32_t count)
+{
+    return FindBytewise(buffer, first, first + count);
+}
+
+/* Eight bytes per step in two 32-bit words: any plain i686. */
+int32_t FindTiffHeaderWordwise(const uint8_t *buffer, int32_t k, int32_t end)
+{
+    const uint32_t ones = 0x01010101u, highs = 0x80808080u, lastByte = 0x2A2A2A2Au;
+    for (; k + 8 <= end; k += 8) {
+        uint32_t low, high;
+        __builtin_memcpy(&low, buffer + k + 3, 4);
+        __builtin_memcpy(&high, buffer + k + 7, 4);
+        low ^= lastByte;
+        high ^= lastByte;
+        /* Non-zero exactly when one of the bytes equals 0x2A. */
+        if ((((low - ones) & ~low) | ((high - ones) & ~high)) & highs) {
+            int32_t found = FindInBlock(buffer, k, 8);
+            if (found != NOT_FOUND)
+                return found;
+        }
+    }
+    return FindBytewise(buffer, k, end);
+}
+
+#ifdef HAVE_X86_SCAN
+/* 32 bytes per step with SSE2, used only where the processor has it. */
+__attribute__((target("sse2")))
+static int32_t FindSse2(const uint8_t *buffer, int32_t k, int32_t end)
+{
+    const __m128i lastByte = _mm_set1_epi8(0x2A);
+    for (; k + 32 <= end; k += 32) {
+        const uint8_t *lasts = buffer + k + 3;
+        __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)lasts), lastByte);
+        __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(lasts + 16)), lastByte);
+        if (_mm_movemask_epi8(_mm_or_si128(low, high))) {
+            int32_t found = FindInBlock(buffer, k, 32);
+            if (found != NOT_FOUND)
+                return found;
+        }
+    }
+    return FindBytewise(buffer, k, end);
+}
+
+#endif
+
+TiffHeaderSearch SimdTiffHeaderSearch(void)
+{
+#if defined(__x86_64__)
+    return FindSse2;
+#elif defined(HAVE_X86_SCAN)
+    unsigned eax, ebx, ecx, edx;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2))
+        return FindSse2;
+    return NULL;
+#else
+    return NULL;
+#endif
+}
 
 PatchResult RewriteTiffHeader(uint8_t *buffer, uint32_t size)
 {
@@ -12,13 +99,13 @@ PatchResult RewriteTiffHeader(uint8_t *buffer, uint32_t size)
     /* Signed on purpose: files of 100 bytes or fewer, and sizes of 2 GiB or
        more, give a negative end and are not scanned at all. */
     int32_t end = (int32_t)size - TAIL_NEVER_SCANNED;
-    for (int32_t k = 1; k < end; k++) {
-        uint8_t *p = buffer + k;
-        if (p[0] == 0x4D && p[1] == 0x4D && p[2] == 0x00 && p[3] == 0x2A) {
-            p[0] = 0x49; p[1] = 0x49; p[2] = 0x2A; p[3] = 0x00;
-            p[4] = 0x08; p[5] = 0x00; p[6] = 0x00; p[7] = 0x00;
-            return Changed;
-        }
-    }
-    return NotChanged;
+    TiffHeaderSearch find = SimdTiffHeaderSearch();
+    int32_t k = (find ? find : FindTiffHeaderWordwise)(buffer, 1, end);
+    if (k == NOT_FOUND)
+        return NotChanged;
+
+    uint8_t *p = buffer + k;
+    p[0] = 0x49; p[1] = 0x49; p[2] = 0x2A; p[3] = 0x00;
+    p[4] = 0x08; p[5] = 0x00; p[6] = 0x00; p[7] = 0x00;
+    return Changed;
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "patch/patch.h"
+#include "patch/tiff_header_search.h"
 
 namespace {
 
@@ -128,6 +130,47 @@ TEST(RewriteTiffHeader, SecondRunOverPatchedFileChangesNothing)
     const Bytes once = b;
     EXPECT_EQ(NotChanged, RewriteTiffHeader(b.data(), static_cast<uint32_t>(b.size())));
     EXPECT_EQ(once, b);
+}
+
+} // namespace
+
+namespace {
+
+// The rule written as plainly as possible: the model for the fast searches.
+int32_t PlainSearch(const uint8_t *b, int32_t first, int32_t end)
+{
+    for (int32_t k = first; k < end; k++)
+        if (b[k] == 0x4D && b[k + 1] == 0x4D && b[k + 2] == 0x00 && b[k + 3] == 0x2A)
+            return k;
+    return TIFF_HEADER_NOT_FOUND;
+}
+
+// Random buffers dense with pieces of the pattern (so that near misses sit
+// at every alignment), sometimes with whole patterns planted, searched over
+// every short range and some long ones.
+TEST(TiffHeaderSearches, AgreeWithThePlainLoop)
+{
+    std::vector<std::pair<const char *, TiffHeaderSearch>> searches = {{"wordwise", FindTiffHeaderWordwise}};
+    if (TiffHeaderSearch simd = SimdTiffHeaderSearch())
+        searches.push_back({"simd", simd});
+
+    std::mt19937 random(20261213);
+    const uint8_t alphabet[] = {0x4D, 0x00, 0x2A, 0x4D, 0x11};
+    for (int round = 0; round < 400; round++) {
+        const int32_t size = 8 + static_cast<int32_t>(random() % 300);
+        std::vector<uint8_t> b(size);
+        for (auto &byte : b)
+            byte = alphabet[random() % std::size(alphabet)];
+        if (round % 3 == 0) {
+            const size_t at = random() % (size - 4);
+            b[at] = 0x4D, b[at + 1] = 0x4D, b[at + 2] = 0x00, b[at + 3] = 0x2A;
+        }
+        const int32_t first = static_cast<int32_t>(random() % 4);
+        for (int32_t end = first; end + 3 <= size; end += 1 + static_cast<int32_t>(random() % 3))
+            for (auto &[name, search] : searches)
+                ASSERT_EQ(PlainSearch(b.data(), first, end), search(b.data(), first, end))
+                    << name << " round " << round << " first " << first << " end " << end;
+    }
 }
 
 } // namespace
