@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs, as root on Debian, everything Velmora needs to build and test:
 # the MinGW-w64 i686 cross compiler, Wine (32-bit), CMake, GoogleTest sources,
-# Xvfb with a CJK font, and the zh_CN.UTF-8 locale that gives Wine code page 936.
+# Google Benchmark, clang with libFuzzer, Xvfb with a CJK font, and the
+# zh_CN.UTF-8 locale that gives Wine code page 936.
 # Quick and silent when all of it is already there.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ googletest libgtest-dev
+  cmake g++ googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32 xvfb x11-apps imagemagick locales fonts-wqy-microhei
 )

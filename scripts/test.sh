@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds both configurations and runs every test:
-# the core natively (with sanitizers), then everything under Wine on a
-# private Xvfb display that this script starts and stops.
+# Sets up a fresh machine, builds every configuration and runs every test:
+# the core natively (with sanitizers), its fuzzers for a bounded time, then
+# everything under Wine on a private Xvfb display that this script starts
+# and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,10 +10,13 @@ bash scripts/setup.sh
 
 cmake --preset native >/dev/null
 cmake --build --preset native -j"$(nproc)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$(nproc)"
 
 ctest --preset native
+ctest --preset fuzz
 
 # A display of our own: the program's windows and message boxes need one.
 display=":$((90 + RANDOM % 100))"
