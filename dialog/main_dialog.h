@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 INT_PTR CALLBACK MainDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 /* The dialog's file step for the path in pathBuffer, always ending in one
@@ -13,5 +17,9 @@ void PatchListedPath(BOOL pathFits);
 /* The open-file selection behind the modify button. */
 void SetUpFileSelection(HWND hDlg);
 void ProcessSelection(void);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -133,6 +133,17 @@ VelmoraProcess::VelmoraProcess(const std::string &commandLine)
         << "could not start " << program;
 }
 
+VelmoraProcess::VelmoraProcess(const std::wstring &commandLine)
+{
+    std::wstring line = commandLine;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    const std::string program = ProgramPath();
+    EXPECT_TRUE(CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &info_))
+        << "could not start " << program;
+}
+
 VelmoraProcess::~VelmoraProcess()
 {
     if (!info_.hProcess)
@@ -198,6 +209,22 @@ std::string WindowText(HWND window)
     char text[1024] = "";
     GetWindowTextA(window, text, sizeof text);
     return text;
+}
+
+std::wstring Widen(const std::string &ansi)
+{
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                                    static_cast<int>(wide.size())));
+    return wide;
+}
+
+std::string Narrow(const std::wstring &wide)
+{
+    std::string ansi(wide.size() * 2, '\0');
+    ansi.resize(WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(),
+                                    static_cast<int>(ansi.size()), nullptr, nullptr));
+    return ansi;
 }
 
 namespace {

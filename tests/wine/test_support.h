@@ -53,6 +53,8 @@ std::string ProgramPath();
 class VelmoraProcess {
 public:
     explicit VelmoraProcess(const std::string &commandLine);
+    // For command lines with characters beyond the ANSI code page.
+    explicit VelmoraProcess(const std::wstring &commandLine);
     ~VelmoraProcess();
     // A visible top-level window of this process with the class (and, when
     // given, the caption), polled until `timeoutMs` passes; NULL if none.
@@ -66,6 +68,10 @@ private:
 };
 
 std::string WindowText(HWND window);
+// Between the ANSI code page's bytes and UTF-16; characters the code page
+// lacks become its default character, as in any ANSI program.
+std::wstring Widen(const std::string &ansi);
+std::string Narrow(const std::wstring &wide);
 // Every visible top-level window of the process with the class.
 std::vector<HWND> ProcessWindows(DWORD processId, const char *className);
 
