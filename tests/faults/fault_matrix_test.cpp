@@ -11,8 +11,6 @@
 
 #include "common/app_state.h"
 
-#include <shlobj.h>
-
 #include "dialog/main_dialog.h"
 #include "test_support.h"
 
@@ -373,22 +371,6 @@ TEST(Faults, BatchMode)
     CheckFiles(run);
 }
 
-// A drop as Explorer makes it: DROPFILES and wide paths, double-NUL closed.
-HDROP MakeDrop(const std::vector<Item> &items)
-{
-    std::wstring paths;
-    for (const Item &item : items)
-        paths += item.given + L'\0';
-    paths += L'\0';
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + paths.size() * sizeof(wchar_t));
-    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    memcpy(drop + 1, paths.data(), paths.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
 TEST(Faults, DialogDrop)
 {
     TempFolder folder;
@@ -396,7 +378,10 @@ TEST(Faults, DialogDrop)
     AppState.hInstance = GetModuleHandleA(nullptr);
     HWND dialog = CreateDialogParamA(AppState.hInstance, "MyDialog", nullptr, MainDialogProc, 0);
     ASSERT_NE(nullptr, dialog);
-    SendMessageA(dialog, WM_DROPFILES, (WPARAM)MakeDrop(run.items), 0);
+    std::vector<std::wstring> paths;
+    for (const Item &item : run.items)
+        paths.push_back(item.given);
+    SendMessageA(dialog, WM_DROPFILES, (WPARAM)MakeDrop(paths), 0);
     EXPECT_TRUE(IsWindow(dialog));
     const std::vector<bool> changed = CheckFiles(run);
 

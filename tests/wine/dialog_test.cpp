@@ -5,18 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <string>
 #include <vector>
 
 #include "common/app_state.h"
 #include "common/resource_ids.h"
-#include "test_support.h"
-
-extern "C" {
 #include "dialog/main_dialog.h"
-}
+#include "test_support.h"
 
 using namespace velmora_test;
 
@@ -53,31 +49,6 @@ void Pump(HWND dialog, DWORD ms)
             return;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
-}
-
-// Dropped files as Explorer hands them over: one moveable block with a
-// DROPFILES header, UTF-16 paths, each NUL-closed, then one more NUL.
-HDROP MakeDrop(const std::vector<std::string> &ansiPaths)
-{
-    std::wstring names;
-    for (const std::string &path : ansiPaths) {
-        const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-        std::wstring wide(length, L'\0'); // keeps the converted NUL
-        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], length);
-        names += wide;
-    }
-    names += L'\0';
-
-    const size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    auto *header = static_cast<DROPFILES *>(GlobalLock(memory));
-    header->pFiles = sizeof(DROPFILES);
-    header->pt = {20, 20};
-    header->fWide = TRUE;
-    memcpy(reinterpret_cast<char *>(header) + sizeof(DROPFILES), names.data(),
-           names.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
 }
 
 // A path of exactly `bytes` bytes in `folder`: a name of repeated `unit`
@@ -247,7 +218,10 @@ protected:
     // and must release it.
     void Drop(const std::vector<std::string> &paths)
     {
-        HDROP drop = MakeDrop(paths);
+        std::vector<std::wstring> widePaths;
+        for (const std::string &path : paths)
+            widePaths.push_back(Widen(path));
+        HDROP drop = MakeDrop(widePaths);
         SendMessageA(dialog_, WM_DROPFILES, (WPARAM)drop, 0);
         EXPECT_EQ(UINT(GMEM_INVALID_HANDLE), GlobalFlags(drop)) << "the drop was not released";
     }

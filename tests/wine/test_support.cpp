@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -209,6 +211,23 @@ std::string WindowText(HWND window)
     char text[1024] = "";
     GetWindowTextA(window, text, sizeof text);
     return text;
+}
+
+HDROP MakeDrop(const std::vector<std::wstring> &paths)
+{
+    std::wstring names;
+    for (const std::wstring &path : paths)
+        names += path + L'\0';
+    names += L'\0';
+
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto *header = static_cast<DROPFILES *>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->pt = {20, 20};
+    header->fWide = TRUE;
+    memcpy(header + 1, names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
 }
 
 std::wstring Widen(const std::string &ansi)

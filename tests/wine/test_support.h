@@ -68,6 +68,11 @@ private:
 };
 
 std::string WindowText(HWND window);
+// Dropped files as Explorer hands them over: one moveable block with a
+// DROPFILES header and UTF-16 paths, each NUL-closed, then one more NUL.
+// Whoever handles the drop frees it (DragFinish).
+HDROP MakeDrop(const std::vector<std::wstring> &paths);
+
 // Between the ANSI code page's bytes and UTF-16; characters the code page
 // lacks become its default character, as in any ANSI program.
 std::wstring Widen(const std::string &ansi);
