@@ -22,8 +22,17 @@ ctest --preset fuzz
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-build/windows/wine-run wineserver -p 2>/dev/null || true
-trap 'build/windows/wine-run wineserver -k 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 export DISPLAY="$display"
+wine_run=build/windows/wine-run
+trap '"$wine_run" wineserver -k 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+
+# Keep Wine's server, and with it its background services, up for the whole
+# run, and start those services here with their output going nowhere: the
+# first Wine program after a start hands them its output pipe, and CTest
+# would then wait for that pipe until its time-out.
+"$wine_run" cmd /c exit >/dev/null 2>&1 # creates the prefix when there is none
+"$wine_run" wineserver -p
+"$wine_run" cmd /c exit >/dev/null 2>&1
 
 ctest --preset windows
