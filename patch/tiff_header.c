@@ -13,9 +13,11 @@
    buffer even though a match also overwrites the four bytes after it. */
 enum { TAIL_NEVER_SCANNED = 100, NOT_FOUND = TIFF_HEADER_NOT_FOUND };
 
-/* The scan looks for the header's last byte, 0x2A, which is rare in picture
-   data, and checks the three bytes before it only there. The searches below
-   differ only in how many bytes they test at once. */
+/* Each search skips ahead over starts that cannot match and checks the four
+   bytes only where one might. The portable search looks for the header's
+   last byte, 0x2A; the SSE2 one for 0x4D and 0x2A three bytes apart, which
+   in picture data (every byte value about once in 256) leaves one start in
+   some 65,000 to check, where 0x2A alone leaves a 32-byte block in eight. */
 
 static int MatchesAt(const uint8_t *p)
 {
@@ -57,16 +59,22 @@ int32_t FindTiffHeaderWordwise(const uint8_t *buffer, int32_t k, int32_t end)
 }
 
 #ifdef HAVE_X86_SCAN
-/* 32 bytes per step with SSE2, used only where the processor has it. */
+/* 32 starts per step with SSE2, used only where the processor has it. */
+__attribute__((target("sse2")))
+static __m128i FirstAndLastMatch(const uint8_t *starts)
+{
+    __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)starts), _mm_set1_epi8(0x4D));
+    __m128i last = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(starts + 3)), _mm_set1_epi8(0x2A));
+    return _mm_and_si128(first, last);
+}
+
 __attribute__((target("sse2")))
 static int32_t FindSse2(const uint8_t *buffer, int32_t k, int32_t end)
 {
-    const __m128i lastByte = _mm_set1_epi8(0x2A);
+    /* Reads up to buffer[k + 34], within end + 3 while k + 32 <= end. */
     for (; k + 32 <= end; k += 32) {
-        const uint8_t *lasts = buffer + k + 3;
-        __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)lasts), lastByte);
-        __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(lasts + 16)), lastByte);
-        if (_mm_movemask_epi8(_mm_or_si128(low, high))) {
+        const uint8_t *starts = buffer + k;
+        if (_mm_movemask_epi8(_mm_or_si128(FirstAndLastMatch(starts), FirstAndLastMatch(starts + 16)))) {
             int32_t found = FindInBlock(buffer, k, 32);
             if (found != NOT_FOUND)
                 return found;
@@ -99,8 +107,15 @@ PatchResult RewriteTiffHeader(uint8_t *buffer, uint32_t size)
     /* Signed on purpose: files of 100 bytes or fewer, and sizes of 2 GiB or
        more, give a negative end and are not scanned at all. */
     int32_t end = (int32_t)size - TAIL_NEVER_SCANNED;
-    TiffHeaderSearch find = SimdTiffHeaderSearch();
-    int32_t k = (find ? find : FindTiffHeaderWordwise)(buffer, 1, end);
+    /* The processor is asked once per process: in a virtual machine the
+       question (cpuid) can cost tens of microseconds, as much as scanning a
+       megabyte. */
+    static TiffHeaderSearch find;
+    if (!find) {
+        TiffHeaderSearch simd = SimdTiffHeaderSearch();
+        find = simd ? simd : FindTiffHeaderWordwise;
+    }
+    int32_t k = find(buffer, 1, end);
     if (k == NOT_FOUND)
         return NotChanged;
 
