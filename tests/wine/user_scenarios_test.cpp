@@ -1,1 +1,434 @@
+// The real Velmora.exe worked from outside, as a person would: clicks and
+// keys go to its windows, files are chosen in the open-file dialog or
+// dragged onto it from the Linux side, and what it shows is read back.
+// Every scenario leaves a screenshot in the build's screenshots/ folder.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "user_driver.h"
+
+using namespace velmora_test;
+using namespace velmora_user;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string ScenarioName()
+{
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char &c : name)
+        if (c == '/')
+            c = '_';
+    return name;
+}
+
+std::string Quoted(const std::string &name)
+{
+    return "\"" + name + "\"";
+}
+
+// Files in the root folder of drive C:, removed again at the end.
+class RootFiles {
+public:
+    std::string Add(const std::string &name, const Bytes &bytes)
+    {
+        const std::string path = "C:\\velmora-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+        WriteBytes(path, bytes);
+        paths_.push_back(path);
+        return path;
+    }
+    ~RootFiles()
+    {
+        for (const std::string &path : paths_)
+            DeleteFileA(path.c_str());
+    }
+
+private:
+    std::vector<std::string> paths_;
+};
+
+std::string NameOf(const std::string &path)
+{
+    return path.substr(path.find_last_of('\\') + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Dialog mode
+
+TEST(UserDialog, ShowsTheHintLineAndItsButtons)
+{
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    EXPECT_EQ(Lines{kHintLine}, velmora.Lines());
+    EXPECT_EQ("\xD0\xDE\xB8\xC4\xCE\xC4\xBC\xFE", WindowText(velmora.ModifyButton())); // 修改文件
+    EXPECT_EQ("\xB9\xD8\xB1\xD5", WindowText(velmora.CloseButton()));                 // 关闭
+    EXPECT_EQ(BS_DEFPUSHBUTTON, GetWindowLongA(velmora.ModifyButton(), GWL_STYLE) & BS_TYPEMASK);
+    EXPECT_EQ(velmora.ModifyButton(), FocusIn(velmora.Window()));
+    EXPECT_TRUE(velmora.OtherWindows().empty());
+    Screenshot(velmora.Window(), ScenarioName());
+}
+
+TEST(UserDialog, ModifyFileOpensTheOpenDialogOnJpgFiles)
+{
+    ShortFolder folder;
+    WriteBytes(folder.Path("photo.jpg"), ExifJpeg());
+    WriteBytes(folder.Path("notes.txt"), Bytes(10, 'n'));
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+
+    OpenFileDialog files = velmora.OpenFiles();
+    ASSERT_NE(nullptr, files.Window());
+    EXPECT_EQ(velmora.Window(), GetWindow(files.Window(), GW_OWNER));
+    EXPECT_EQ("JPG Files", files.Type());
+    ASSERT_TRUE(files.MoveTo(folder.Folder()));
+    EXPECT_TRUE(WaitUntil([&] { return files.FileCount() == 1; })) << "only photo.jpg should show";
+    Screenshot(files.Window(), ScenarioName());
+
+    files.Cancel();
+    EXPECT_TRUE(files.WaitClosed());
+}
+
+TEST(UserDialog, ChoosesOneFileThenThreeFromAFolderThenOneAgain)
+{
+    ShortFolder folder;
+    const std::string single = folder.Path("single.jpg"), again = folder.Path("again.jpg");
+    const std::string a = folder.Path("a.jpg"), b = folder.Path("b.jpg"), c = folder.Path("c.jpg");
+    for (const std::string &path : {single, again, a, c})
+        WriteBytes(path, ExifJpeg());
+    WriteBytes(b, LittleEndianJpeg()); // needs no change
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+
+    EXPECT_EQ((Lines{kHintLine, ChangedLine(single)}), velmora.Choose("", single, 2));
+    EXPECT_EQ((Lines{kHintLine, ChangedLine(single), ChangedLine(a), NotChangedLine(b), ChangedLine(c)}),
+              velmora.Choose(folder.Folder(), R"("a.jpg" "b.jpg" "c.jpg")", 5));
+    EXPECT_EQ((Lines{kHintLine, ChangedLine(single), ChangedLine(a), NotChangedLine(b), ChangedLine(c),
+                     ChangedLine(again)}),
+              velmora.Choose("", again, 6));
+    Screenshot(velmora.Window(), ScenarioName());
+
+    for (const std::string &path : {single, again, a, c}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(path));
+        EXPECT_TRUE(RenameAndDelete(path)) << "no handle may be left";
+    }
+    EXPECT_EQ(LittleEndianJpeg(), ReadBytes(b));
+}
+
+// The open-file dialog gives a root folder as "C:\", and the program adds
+// its backslash all the same; the files are patched through that path.
+TEST(UserDialog, FilesFromADriveRootGetADoubledBackslash)
+{
+    RootFiles root;
+    const std::string one = root.Add("one.jpg", ExifJpeg()), two = root.Add("two.jpg", ExifJpeg());
+    const std::string three = root.Add("three.jpg", ExifJpeg());
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+
+    const Lines lines = velmora.Choose("C:\\", Quoted(NameOf(one)) + " " + Quoted(NameOf(two)), 3);
+    EXPECT_EQ((Lines{kHintLine, ChangedLine("C:\\\\" + NameOf(one)), ChangedLine("C:\\\\" + NameOf(two))}),
+              lines);
+    // One file alone comes back as a whole path: no doubling.
+    EXPECT_EQ(ChangedLine(three), velmora.Choose("C:\\", NameOf(three), 4).back());
+    Screenshot(velmora.Window(), ScenarioName());
+
+    for (const std::string &path : {one, two, three})
+        EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(path)) << path;
+}
+
+TEST(UserDialog, NextOpeningStartsOnTheFileTypeLastUsed)
+{
+    ShortFolder folder;
+    const std::string notes = folder.Path("notes.txt");
+    WriteBytes(folder.Path("photo.jpg"), ExifJpeg());
+    WriteBytes(notes, Bytes(10, 'n'));
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+
+    OpenFileDialog files = velmora.OpenFiles();
+    ASSERT_NE(nullptr, files.Window());
+    ASSERT_TRUE(files.MoveTo(folder.Folder()));
+    files.NextType();
+    EXPECT_TRUE(WaitUntil([&] { return files.Type() == "All Files"; }));
+    EXPECT_TRUE(WaitUntil([&] { return files.FileCount() == 2; })) << "All Files shows notes.txt too";
+    files.Enter("notes.txt");
+    ASSERT_TRUE(files.WaitClosed());
+    EXPECT_EQ((Lines{kHintLine, NotChangedLine(notes)}), velmora.WaitForLines(2));
+
+    OpenFileDialog next = velmora.OpenFiles();
+    ASSERT_NE(nullptr, next.Window());
+    EXPECT_EQ("All Files", next.Type());
+    Screenshot(next.Window(), ScenarioName());
+    next.Cancel();
+    EXPECT_TRUE(next.WaitClosed());
+}
+
+// The answer (the folder, five names, each closed by a NUL, and the closing
+// NUL) of 257 bytes does not fit the 256-byte buffer: nothing is used and
+// no file is touched. At 256 bytes it fits exactly and all five count.
+TEST(UserDialog, AnswerOneByteTooLongForTheBufferAddsNothing)
+{
+    ShortFolder folder;
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    Lines expected{kHintLine};
+
+    for (size_t answerSize : {257, 256}) {
+        SCOPED_TRACE(std::to_string(answerSize) + "-byte answer");
+        // Four names of 40 bytes, the fifth makes up the size.
+        const size_t lastLength = answerSize - (folder.Folder().size() + 1) - 4 * 41 - 1 - 1;
+        std::vector<std::string> paths;
+        std::string typed;
+        for (int i = 0; i < 5; i++) {
+            const size_t length = i < 4 ? 40 : lastLength;
+            const std::string name = std::string(length - 5, char('a' + answerSize % 2)) + char('0' + i) + ".jpg";
+            paths.push_back(folder.Path(name));
+            WriteBytes(paths.back(), ExifJpeg());
+            typed += Quoted(name) + " ";
+        }
+
+        OpenFileDialog files = velmora.OpenFiles();
+        ASSERT_NE(nullptr, files.Window());
+        ASSERT_TRUE(files.MoveTo(folder.Folder()));
+        files.Enter(typed);
+        ASSERT_TRUE(files.WaitClosed());
+        ASSERT_TRUE(velmora.Settle());
+        const bool fits = answerSize <= 256;
+        for (const std::string &path : paths) {
+            if (fits)
+                expected.push_back(ChangedLine(path));
+            EXPECT_EQ(fits ? Patched(ExifJpeg()) : ExifJpeg(), ReadBytes(path)) << path;
+        }
+        EXPECT_EQ(expected, velmora.WaitForLines(expected.size()));
+    }
+    Screenshot(velmora.Window(), ScenarioName());
+}
+
+// Cancelling by the button or by the Escape key.
+TEST(UserDialog, CancelAddsNothing)
+{
+    ShortFolder folder;
+    const std::string after = folder.Path("after.jpg");
+    WriteBytes(after, ExifJpeg());
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "Cancel button");
+        OpenFileDialog files = velmora.OpenFiles();
+        ASSERT_NE(nullptr, files.Window());
+        if (byKey)
+            PressKey(files.Window(), VK_ESCAPE);
+        else
+            files.Cancel();
+        ASSERT_TRUE(files.WaitClosed());
+        ASSERT_TRUE(velmora.Settle());
+        EXPECT_EQ(Lines{kHintLine}, velmora.Lines());
+    }
+    EXPECT_EQ((Lines{kHintLine, ChangedLine(after)}), velmora.Choose("", after, 2));
+    Screenshot(velmora.Window(), ScenarioName());
+}
+
+// The answer stays the next initial name, a cancel in between or not:
+// pressing Enter on it chooses the same file again.
+TEST(UserDialog, ReopeningOffersThePreviousPath)
+{
+    ShortFolder folder;
+    const std::string photo = folder.Path("photo.jpg");
+    WriteBytes(photo, ExifJpeg());
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    ASSERT_EQ((Lines{kHintLine, ChangedLine(photo)}), velmora.Choose("", photo, 2));
+
+    // The dialog shows the path as the name in its folder.
+    OpenFileDialog files = velmora.OpenFiles();
+    ASSERT_NE(nullptr, files.Window());
+    EXPECT_EQ("photo.jpg", files.Name());
+    EXPECT_EQ(DisplayName(folder.Folder()), files.Folder());
+    files.Cancel();
+    ASSERT_TRUE(files.WaitClosed());
+
+    OpenFileDialog again = velmora.OpenFiles();
+    ASSERT_NE(nullptr, again.Window());
+    EXPECT_EQ("photo.jpg", again.Name());
+    EXPECT_EQ(DisplayName(folder.Folder()), again.Folder());
+    Screenshot(again.Window(), ScenarioName());
+    PressKey(again.Window(), VK_RETURN);
+    ASSERT_TRUE(again.WaitClosed());
+    EXPECT_EQ((Lines{kHintLine, ChangedLine(photo), NotChangedLine(photo)}), velmora.WaitForLines(3));
+}
+
+TEST(UserDialog, DoubleClickOnALineShowsExactlyThatLine)
+{
+    ShortFolder folder;
+    const std::string first = folder.Path("first.jpg"), second = folder.Path("second.jpg");
+    WriteBytes(first, ExifJpeg());
+    WriteBytes(second, LittleEndianJpeg());
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    const Lines lines = velmora.Choose(folder.Folder(), R"("first.jpg" "second.jpg")", 3);
+    ASSERT_EQ((Lines{kHintLine, ChangedLine(first), NotChangedLine(second)}), lines);
+
+    for (int index : {2, 1}) {
+        SCOPED_TRACE(lines[index]);
+        DoubleClickItem(velmora.List(), index);
+        HWND box = velmora.WaitForMessageBox();
+        ASSERT_NE(nullptr, box) << "no message box";
+        EXPECT_EQ(kNotice, WindowText(box));
+        EXPECT_EQ(lines[index], WindowText(GetDlgItem(box, 0xFFFF)));
+        EXPECT_EQ(1u, velmora.OtherWindows().size());
+        if (index == 2)
+            Screenshot(box, ScenarioName());
+        Click(GetDlgItem(box, IDOK));
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    }
+    EXPECT_EQ(lines, velmora.Lines());
+}
+
+TEST(UserDialog, EveryWayToCloseExitsWithZero)
+{
+    struct Way {
+        const char *name;
+        void (*close)(const MainDialog &);
+    };
+    const Way ways[] = {
+        {"the close button", [](const MainDialog &d) { Click(d.CloseButton()); }},
+        {"the close box", [](const MainDialog &d) { ClickCloseBox(d.Window()); }},
+        {"WM_CLOSE", [](const MainDialog &d) { PostMessageA(d.Window(), WM_CLOSE, 0, 0); }},
+        {"Alt+F4", [](const MainDialog &d) { PressAltF4(d.Window()); }},
+        {"the window menu", [](const MainDialog &d) { PostMessageA(d.Window(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        MainDialog velmora;
+        ASSERT_NE(nullptr, velmora.Window());
+        if (&way == ways)
+            Screenshot(velmora.Window(), ScenarioName());
+        way.close(velmora);
+        EXPECT_EQ(0u, velmora.Process().WaitForExit());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+// Enter acts as 修改文件 wherever the focus is but on 关闭: here on
+// 修改文件 itself (as at the start) and, after two Tabs, on the list.
+TEST(UserKeys, EnterPressesModifyFile)
+{
+    for (int tabs : {0, 2}) {
+        SCOPED_TRACE(std::to_string(tabs) + " Tabs");
+        MainDialog velmora;
+        ASSERT_NE(nullptr, velmora.Window());
+        for (int i = 0; i < tabs; i++)
+            PressKey(velmora.Window(), VK_TAB);
+        HWND focus = tabs ? velmora.List() : velmora.ModifyButton();
+        ASSERT_TRUE(WaitUntil([&] { return FocusIn(velmora.Window()) == focus; }));
+
+        PressKey(velmora.Window(), VK_RETURN);
+        OpenFileDialog files = velmora.WaitForOpenFileDialog();
+        ASSERT_NE(nullptr, files.Window());
+        if (tabs)
+            Screenshot(files.Window(), ScenarioName());
+        files.Cancel();
+        ASSERT_TRUE(files.WaitClosed());
+        ASSERT_TRUE(velmora.Settle());
+        EXPECT_EQ(Lines{kHintLine}, velmora.Lines());
+    }
+}
+
+TEST(UserKeys, EnterOnTheFocusedCloseButtonCloses)
+{
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    PressKey(velmora.Window(), VK_TAB);
+    ASSERT_TRUE(WaitUntil([&] { return FocusIn(velmora.Window()) == velmora.CloseButton(); }));
+    Screenshot(velmora.Window(), ScenarioName());
+
+    PressKey(velmora.Window(), VK_RETURN);
+    EXPECT_EQ(0u, velmora.Process().WaitForExit());
+}
+
+TEST(UserKeys, EscapeDoesNotClose)
+{
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    PressKey(velmora.Window(), VK_ESCAPE);
+    ASSERT_TRUE(velmora.Settle()) << "the dialog ended";
+    EXPECT_TRUE(IsWindowVisible(velmora.Window()));
+    EXPECT_TRUE(velmora.OtherWindows().empty());
+    EXPECT_EQ(Lines{kHintLine}, velmora.Lines());
+    Screenshot(velmora.Window(), ScenarioName());
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop from the Linux side
+
+// Names with spaces and Chinese characters (all in GBK), in a folder named
+// alike, dragged together from a Linux file manager.
+TEST(UserDragAndDrop, DroppedFilesAreListedAndPatchedInOrder)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "drags come from the Linux side of Wine";
+    ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
+    ShortFolder base;
+    const std::string folder = base.Path(AnsiFromUtf8(u8"我的 照片"));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string spaced = folder + "\\My Photo 1.jpg";
+    const std::string chinese = folder + "\\" + AnsiFromUtf8(u8"春节 合影.jpg");
+    const std::string done = folder + "\\" + AnsiFromUtf8(u8"已处理 图片.jpg");
+    WriteBytes(spaced, ExifJpeg());
+    WriteBytes(chinese, ExifJpeg());
+    WriteBytes(done, LittleEndianJpeg());
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+
+    RECT list{};
+    GetWindowRect(velmora.List(), &list);
+    const POINT onList = {(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+    ASSERT_EQ(0, DropFromLinux(onList, {chinese, spaced, done})) << "the status of xdnd_drop.py";
+
+    EXPECT_EQ((Lines{kHintLine, ChangedLine(chinese), ChangedLine(spaced), NotChangedLine(done)}),
+              velmora.WaitForLines(4));
+    Screenshot(velmora.Window(), ScenarioName());
+    for (const std::string &path : {spaced, chinese}) {
+        EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(path)) << path;
+        EXPECT_TRUE(RenameAndDelete(path)) << "no handle may be left";
+    }
+    EXPECT_EQ(LittleEndianJpeg(), ReadBytes(done));
+}
+
+// ---------------------------------------------------------------------------
+// Batch mode
+
+// Files given to Velmora.exe as Explorer does when they are dropped on its
+// icon: the completion box shows once, after the last file, and alone.
+TEST(UserBatch, CompletionBoxShowsOnceAfterTheLastFile)
+{
+    ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
+    ShortFolder folder;
+    const std::string first = folder.Path(AnsiFromUtf8(u8"旅行 照片.jpg"));
+    const std::string last = folder.Path("last photo.jpg");
+    WriteBytes(first, ExifJpeg());
+    WriteBytes(last, ExifJpeg(8 << 20));
+    VelmoraProcess velmora("Velmora.exe " + Quoted(first) + " " + Quoted(last));
+
+    HWND box = velmora.WaitForWindow("#32770", nullptr);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(kNotice, WindowText(box));
+    EXPECT_EQ(kBatchDone, WindowText(GetDlgItem(box, 0xFFFF)));
+    EXPECT_EQ(Patched(ExifJpeg(8 << 20)), ReadBytes(last)) << "the box came before the last file";
+    EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(first));
+    EXPECT_EQ((std::vector<HWND>{box}), ProcessWindows(velmora.Id(), "#32770"));
+    Screenshot(box, ScenarioName());
+
+    Click(GetDlgItem(box, IDOK));
+    EXPECT_EQ(0u, velmora.WaitForExit());
+}
+
+} // namespace
