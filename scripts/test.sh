@@ -31,7 +31,8 @@ trap '"$wine_run" wineserver -k 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/nul
 # run, and start those services here with their output going nowhere: the
 # first Wine program after a start hands them its output pipe, and CTest
 # would then wait for that pipe until its time-out.
-"$wine_run" cmd /c exit >/dev/null 2>&1 # creates the prefix when there is none
+# (A server left running from before cannot be made persistent: end it.)
+"$wine_run" wineserver -k 2>/dev/null || true
 "$wine_run" wineserver -p
 "$wine_run" cmd /c exit >/dev/null 2>&1
 
