@@ -114,29 +114,6 @@ ULONGLONG FileSize(const std::wstring &path)
     return (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
 }
 
-// The first bytes of a file, read without holding it (the huge files are
-// only ever compared at their start).
-Bytes Head(const std::wstring &path, size_t count)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    Bytes bytes(count);
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(count), &read, nullptr);
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
-}
-
-ULONGLONG LastWriteTime(const std::wstring &path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-    return (ULONGLONG)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime;
-}
-
 enum class Expect {
     Changed,    // the rule applies and must be applied
     NotChanged, // untouched, modification time included
@@ -323,7 +300,7 @@ std::vector<bool> CheckFiles(Batch &run)
             EXPECT_TRUE(RunLinuxUntil("/usr/bin/chattr -i " + item.immutable, [path] { return CanOpenForWriting(path); }));
         }
 
-        const Bytes now = Head(item.file, item.before.size());
+        const Bytes now = ReadHead(item.file, item.before.size());
         const bool patched = now != item.before && item.before.size() >= 20 && now == Patched(item.before);
         switch (item.expect) {
         case Expect::Changed:

@@ -76,18 +76,14 @@ public:
             Pump(window, 50);
     }
 
-    COLORREF At(int x, int y) const
-    {
-        const DWORD bgr = pixels_[static_cast<size_t>(y) * width_ + x];
-        return RGB(bgr >> 16 & 0xFF, bgr >> 8 & 0xFF, bgr & 0xFF);
-    }
+    COLORREF At(int x, int y) const { return image_.At(x, y); }
 
     // Pixels of exactly `color` in the rows [top, bottom) from x = left on.
     int Count(COLORREF color, int left, int top, int bottom) const
     {
         int n = 0;
-        for (int y = top; y < bottom && y < height_; y++)
-            for (int x = left; x < width_; x++)
+        for (int y = top; y < bottom && y < image_.height; y++)
+            for (int x = left; x < image_.width; x++)
                 n += At(x, y) == color;
         return n;
     }
@@ -97,33 +93,11 @@ private:
     {
         RECT client;
         GetClientRect(window, &client);
-        POINT origin = {0, 0};
-        ClientToScreen(window, &origin);
-        width_ = client.right;
-        height_ = client.bottom;
-
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, width_, height_);
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width_, height_, screen, origin.x, origin.y, SRCCOPY);
-        SelectObject(memory, previous);
-
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -height_; // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        pixels_.assign(static_cast<size_t>(width_) * height_, 0);
-        GetDIBits(memory, bitmap, 0, height_, pixels_.data(), &info, DIB_RGB_COLORS);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
+        MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 2);
+        image_ = CaptureScreen(client);
     }
 
-    int width_ = 0, height_ = 0;
-    std::vector<DWORD> pixels_;
+    ScreenImage image_;
 };
 
 // Message boxes shown while a message is being handled: a thread timer,

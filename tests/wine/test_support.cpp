@@ -90,11 +90,18 @@ void WriteBytes(const std::string &path, const Bytes &bytes)
 
 Bytes ReadBytes(const std::string &path)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    return ReadHead(Widen(path), SIZE_MAX);
+}
+
+Bytes ReadHead(const std::wstring &path, size_t most)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
-    Bytes bytes(GetFileSize(file, nullptr));
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    Bytes bytes(std::min<ULONGLONG>(size.QuadPart, most));
     DWORD read = 0;
     if (!bytes.empty())
         ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
@@ -105,8 +112,13 @@ Bytes ReadBytes(const std::string &path)
 
 ULONGLONG LastWriteTime(const std::string &path)
 {
+    return LastWriteTime(Widen(path));
+}
+
+ULONGLONG LastWriteTime(const std::wstring &path)
+{
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
     return (ULONGLONG)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime;
 }
 
@@ -310,45 +322,49 @@ Bytes EncodePng(int width, int height, const Bytes &rgbRows)
 
 } // namespace
 
-std::string SaveScreenshot(HWND window, const std::string &name)
+ScreenImage CaptureScreen(const RECT &area)
 {
-    RECT frame;
-    GetWindowRect(window, &frame);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    ScreenImage image;
+    image.width = area.right - area.left;
+    image.height = area.bottom - area.top;
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
 
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, image.width, image.height);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+    BitBlt(memory, 0, 0, image.width, image.height, screen, area.left, area.top, SRCCOPY);
     SelectObject(memory, previous);
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top-down
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height; // top-down
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
-    Bytes bgr(stride * height);
-    GetDIBits(memory, bitmap, 0, height, bgr.data(), &info, DIB_RGB_COLORS);
+    info.bmiHeader.biBitCount = 32;
+    if (!image.pixels.empty())
+        GetDIBits(memory, bitmap, 0, image.height, image.pixels.data(), &info, DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+    return image;
+}
 
+std::string SaveScreenshot(HWND window, const std::string &name)
+{
+    RECT frame;
+    GetWindowRect(window, &frame);
+    const ScreenImage image = CaptureScreen(frame);
     Bytes rgb;
-    rgb.reserve(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            const uint8_t *pixel = &bgr[y * stride + x * 3];
-            rgb.insert(rgb.end(), {pixel[2], pixel[1], pixel[0]});
-        }
+    rgb.reserve(image.pixels.size() * 3);
+    for (uint32_t pixel : image.pixels)
+        rgb.insert(rgb.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
 
     std::string folder = ProgramPath();
     folder = folder.substr(0, folder.find_last_of('\\')) + "\\..\\screenshots";
     CreateDirectoryA(folder.c_str(), nullptr);
     const std::string path = folder + "\\" + name + ".png";
-    WriteBytes(path, EncodePng(width, height, rgb));
+    WriteBytes(path, EncodePng(image.width, image.height, rgb));
     return path;
 }
 

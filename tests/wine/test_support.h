@@ -42,7 +42,10 @@ private:
 
 void WriteBytes(const std::string &path, const Bytes &bytes);
 Bytes ReadBytes(const std::string &path);
+// At most the first `most` bytes, read without keeping the file from others.
+Bytes ReadHead(const std::wstring &path, size_t most);
 ULONGLONG LastWriteTime(const std::string &path);
+ULONGLONG LastWriteTime(const std::wstring &path);
 // True when the file can be renamed and deleted, so no handle holds it.
 bool RenameAndDelete(const std::string &path);
 
@@ -79,6 +82,19 @@ std::wstring Widen(const std::string &ansi);
 std::string Narrow(const std::wstring &wide);
 // Every visible top-level window of the process with the class.
 std::vector<HWND> ProcessWindows(DWORD processId, const char *className);
+
+// What the screen shows in `area` (screen coordinates): pixels row by row
+// from the top, each 0x00RRGGBB.
+struct ScreenImage {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    COLORREF At(int x, int y) const
+    {
+        const uint32_t rgb = pixels[static_cast<size_t>(y) * width + x];
+        return RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+    }
+};
+ScreenImage CaptureScreen(const RECT &area);
 
 // Saves what the screen shows of `window` (its whole frame) as a PNG in the
 // build folder's screenshots/ and returns the file's path. Under Xvfb there

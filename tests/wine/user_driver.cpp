@@ -226,36 +226,13 @@ void TypeInto(HWND edit, const std::string &ansi)
     EXPECT_TRUE(WaitUntil([&] { return ControlText(edit) == ansi; })) << "typed " << ansi;
 }
 
-namespace {
-
 // The pixels of `window`'s frame as the screen shows them now.
-std::vector<uint32_t> Pixels(HWND window)
+static std::vector<uint32_t> Pixels(HWND window)
 {
     RECT frame{};
     GetWindowRect(window, &frame);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
-    SelectObject(memory, previous);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    if (!pixels.empty())
-        GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return CaptureScreen(frame).pixels;
 }
-
-} // namespace
 
 std::string Screenshot(HWND window, const std::string &name)
 {
