@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   cmake g++ googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32 fonts-wine xvfb locales fonts-wqy-microhei python3-xlib
+  wine wine32 xvfb locales fonts-wqy-microhei python3-xlib
 )
 
 missing=()
