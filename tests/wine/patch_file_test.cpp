@@ -1,6 +1,9 @@
 // The file step on real files: OpenForPatching then PatchFile, in process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/app_state.h"
 #include "patch/patch.h"
 #include "test_support.h"
@@ -167,6 +170,92 @@ TEST_F(PatchFileTest, SparseFileOverTwoGigabytesIsLeftAlone)
     EXPECT_EQ(start, head);
     EXPECT_EQ(size.QuadPart, after.QuadPart);
     EXPECT_TRUE(RenameAndDelete(path));
+}
+
+// Points this program's import of a kernel32 function somewhere else, for
+// as long as the object lives: the file step calls through that import.
+class ImportReplacement {
+public:
+    ImportReplacement(const char *function, void *replacement)
+    {
+        auto *base = reinterpret_cast<BYTE *>(GetModuleHandleA(nullptr));
+        auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew);
+        const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto *dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); dll->Name; dll++) {
+            auto *name = reinterpret_cast<IMAGE_THUNK_DATA *>(base + dll->OriginalFirstThunk);
+            auto *address = reinterpret_cast<IMAGE_THUNK_DATA *>(base + dll->FirstThunk);
+            for (; name->u1.AddressOfData; name++, address++) {
+                if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal) ||
+                    strcmp(reinterpret_cast<const char *>(
+                               reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + name->u1.AddressOfData)->Name),
+                           function))
+                    continue;
+                slot_ = reinterpret_cast<void **>(&address->u1.Function);
+                original_ = Swap(replacement);
+                return;
+            }
+        }
+        ADD_FAILURE() << function << " is not imported";
+    }
+    ~ImportReplacement()
+    {
+        if (slot_)
+            Swap(original_);
+    }
+    void *Original() const { return original_; }
+
+private:
+    void *Swap(void *value)
+    {
+        DWORD protection;
+        VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+        void *previous = *slot_;
+        *slot_ = value;
+        VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+        return previous;
+    }
+    void **slot_ = nullptr;
+    void *original_ = nullptr;
+};
+
+// Another program makes the file longer right after it was mapped, before
+// its size is asked: the view still covers only the old length, and the
+// scan must not run past it.
+struct Growth {
+    std::string path;
+    Bytes appended;
+    void *getFileSize;
+} growth;
+
+DWORD WINAPI GetFileSizeAfterGrowth(HANDLE file, DWORD *high)
+{
+    HANDLE other = CreateFileA(growth.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    DWORD written = 0;
+    SetFilePointer(other, 0, nullptr, FILE_END);
+    WriteFile(other, growth.appended.data(), static_cast<DWORD>(growth.appended.size()), &written, nullptr);
+    CloseHandle(other);
+    return reinterpret_cast<DWORD(WINAPI *)(HANDLE, DWORD *)>(growth.getFileSize)(file, high);
+}
+
+TEST_F(PatchFileTest, FileGrowingAfterTheMappingIsScannedOnlyAsFarAsTheView)
+{
+    growth.path = folder_.Path("growing.jpg");
+    const Bytes original = LittleEndianJpeg(10000);
+    WriteBytes(growth.path, original);
+    // A megabyte more, with the pattern far past the old end.
+    growth.appended = Bytes(1 << 20, 0x11);
+    std::copy_n(ExifJpeg().begin() + 12, 8, growth.appended.begin() + (512 << 10));
+
+    {
+        ImportReplacement hook("GetFileSize", reinterpret_cast<void *>(GetFileSizeAfterGrowth));
+        growth.getFileSize = hook.Original();
+        EXPECT_EQ(NotChanged, Step(growth.path, true));
+    }
+    Bytes expected = original;
+    expected.insert(expected.end(), growth.appended.begin(), growth.appended.end());
+    EXPECT_EQ(expected, ReadBytes(growth.path));
+    EXPECT_TRUE(RenameAndDelete(growth.path));
 }
 
 } // namespace
