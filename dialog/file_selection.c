@@ -31,15 +31,6 @@ static BOOL AnswerIsComplete(void)
     return FALSE;
 }
 
-/* pathBuffer holds the folder and its backslash up to folderLength. */
-static void PatchFolderEntry(int folderLength, const char *name)
-{
-    int room = (int)sizeof AppState.pathBuffer - folderLength;
-    BOOL fits = lstrlenA(name) < room;
-    lstrcpynA(AppState.pathBuffer + folderLength, name, room);
-    PatchListedPath(fits);
-}
-
 void ProcessSelection(void)
 {
     char *answer = AppState.selectionBuffer;
@@ -64,10 +55,15 @@ void ProcessSelection(void)
     }
 
     /* A folder, then names. The backslash is added even after a root folder
-       that already ends in one; Windows reads the doubled one alike. */
+       that already ends in one; Windows reads the doubled one alike. Every
+       joined path fits pathBuffer: a complete answer holds the folder, a
+       NUL, the name and two NULs within the same 256 bytes. */
     lstrcpyA(AppState.pathBuffer, answer);
     lstrcatA(AppState.pathBuffer, "\\");
     int folderLength = lstrlenA(AppState.pathBuffer);
-    for (const char *name = answer + firstLength + 1; *name; name += lstrlenA(name) + 1)
-        PatchFolderEntry(folderLength, name);
+    for (const char *name = answer + firstLength + 1; *name; name += lstrlenA(name) + 1) {
+        AppState.pathBuffer[folderLength] = '\0';
+        lstrcatA(AppState.pathBuffer, name);
+        PatchListedPath(TRUE);
+    }
 }
