@@ -1,0 +1,11 @@
+#include "plain_search.h"
+
+/* Kept in a C file of its own so that it is compiled with the same flags as
+   the byte rule it is compared with (the shipped -Os ones on Windows). */
+int32_t PlainTiffHeaderSearch(const uint8_t *b, int32_t first, int32_t end)
+{
+    for (int32_t k = first; k < end; k++)
+        if (b[k] == 0x4D && b[k + 1] == 0x4D && b[k + 2] == 0x00 && b[k + 3] == 0x2A)
+            return k;
+    return -1;
+}
