@@ -1,6 +1,8 @@
 // The real Velmora.exe in batch mode, started with exact command lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_support.h"
 
 using namespace velmora_test;
@@ -60,18 +62,69 @@ TEST(Batch, PatchesEveryFileInCommandLineOrder)
     });
 }
 
-// Files big enough that each write-back moves the clock of the file system
-// on, so that their modification times show the order of the steps.
+// Watches a folder for files being written, in the order the writes
+// happen (the file system's clock is too coarse to tell from the times).
+class WriteWatch {
+public:
+    explicit WriteWatch(const std::string &folder)
+    {
+        folder_ = CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, folder_);
+        overlapped_.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        Ask();
+    }
+    ~WriteWatch()
+    {
+        CancelIo(folder_);
+        WaitForSingleObject(overlapped_.hEvent, 1000);
+        CloseHandle(overlapped_.hEvent);
+        CloseHandle(folder_);
+    }
+    // The names written so far, each once, in the order of their first write;
+    // takes what arrives until the folder has been quiet for a moment.
+    std::vector<std::string> Written()
+    {
+        while (WaitForSingleObject(overlapped_.hEvent, 500) == WAIT_OBJECT_0) {
+            DWORD size = 0;
+            GetOverlappedResult(folder_, &overlapped_, &size, FALSE);
+            for (DWORD at = 0; size;) {
+                const auto *entry = reinterpret_cast<const FILE_NOTIFY_INFORMATION *>(buffer_ + at);
+                const std::string name = Narrow(std::wstring(entry->FileName, entry->FileNameLength / sizeof(WCHAR)));
+                if (std::find(written_.begin(), written_.end(), name) == written_.end())
+                    written_.push_back(name);
+                if (!entry->NextEntryOffset)
+                    break;
+                at += entry->NextEntryOffset;
+            }
+            Ask();
+        }
+        return written_;
+    }
+
+private:
+    void Ask()
+    {
+        ResetEvent(overlapped_.hEvent);
+        EXPECT_TRUE(ReadDirectoryChangesW(folder_, buffer_, sizeof buffer_, FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE,
+                                          nullptr, &overlapped_, nullptr));
+    }
+
+    HANDLE folder_ = INVALID_HANDLE_VALUE;
+    OVERLAPPED overlapped_{};
+    alignas(DWORD) BYTE buffer_[4096];
+    std::vector<std::string> written_;
+};
+
 TEST(Batch, FilesAreWrittenInCommandLineOrder)
 {
     TempFolder folder;
-    const std::string names[] = {"3.jpg", "1.jpg", "2.jpg"};
+    const std::vector<std::string> names = {"3.jpg", "1.jpg", "2.jpg"};
     for (const std::string &name : names)
-        WriteBytes(folder.Path(name), ExifJpeg(24 << 20));
-    RunBatch(folder.Path(names[0]) + " " + folder.Path(names[1]) + " " + folder.Path(names[2]), [&] {
-        EXPECT_LT(LastWriteTime(folder.Path(names[0])), LastWriteTime(folder.Path(names[1])));
-        EXPECT_LT(LastWriteTime(folder.Path(names[1])), LastWriteTime(folder.Path(names[2])));
-    });
+        WriteBytes(folder.Path(name), ExifJpeg());
+    WriteWatch watch(folder.Folder());
+    RunBatch(folder.Path(names[0]) + " " + folder.Path(names[1]) + " " + folder.Path(names[2]),
+             [&] { EXPECT_EQ(names, watch.Written()); });
 }
 
 // A token of 300 bytes whose first 255 bytes name an existing JPEG: the
