@@ -8,6 +8,7 @@
 
 #include "patch/patch.h"
 #include "patch/tiff_header_search.h"
+#include "plain_search.h"
 
 namespace {
 
@@ -136,15 +137,6 @@ TEST(RewriteTiffHeader, SecondRunOverPatchedFileChangesNothing)
 
 namespace {
 
-// The rule written as plainly as possible: the model for the fast searches.
-int32_t PlainSearch(const uint8_t *b, int32_t first, int32_t end)
-{
-    for (int32_t k = first; k < end; k++)
-        if (b[k] == 0x4D && b[k + 1] == 0x4D && b[k + 2] == 0x00 && b[k + 3] == 0x2A)
-            return k;
-    return TIFF_HEADER_NOT_FOUND;
-}
-
 // Random buffers dense with pieces of the pattern (so that near misses sit
 // at every alignment), sometimes with whole patterns planted, searched over
 // every short range and some long ones.
@@ -168,7 +160,7 @@ TEST(TiffHeaderSearches, AgreeWithThePlainLoop)
         const int32_t first = static_cast<int32_t>(random() % 4);
         for (int32_t end = first; end + 3 <= size; end += 1 + static_cast<int32_t>(random() % 3))
             for (auto &[name, search] : searches)
-                ASSERT_EQ(PlainSearch(b.data(), first, end), search(b.data(), first, end))
+                ASSERT_EQ(PlainTiffHeaderSearch(b.data(), first, end), search(b.data(), first, end))
                     << name << " round " << round << " first " << first << " end " << end;
     }
 }

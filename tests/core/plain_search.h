@@ -1,8 +1,8 @@
 /* The header search written as plainly as possible: the model that the
-   core's tests check the fast searches against, here the yardstick for
-   their speed. */
-#ifndef VELMORA_BENCH_PLAIN_SEARCH_H
-#define VELMORA_BENCH_PLAIN_SEARCH_H
+   core's tests check the fast searches against, and the benchmarks'
+   yardstick for their speed. */
+#ifndef VELMORA_PLAIN_SEARCH_H
+#define VELMORA_PLAIN_SEARCH_H
 
 #include <stdint.h>
 
