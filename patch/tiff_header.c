@@ -32,12 +32,6 @@ static int32_t FindBytewise(const uint8_t *buffer, int32_t first, int32_t end)
     return NOT_FOUND;
 }
 
-/* Tests a block of candidate starts whose last bytes hold 0x2A somewhere. */
-static int32_t FindInBlock(const uint8_t *buffer, int32_t first, int32_t count)
-{
-    return FindBytewise(buffer, first, first + count);
-}
-
 /* Eight bytes per step in two 32-bit words: any plain i686. */
 int32_t FindTiffHeaderWordwise(const uint8_t *buffer, int32_t k, int32_t end)
 {
@@ -50,7 +44,7 @@ int32_t FindTiffHeaderWordwise(const uint8_t *buffer, int32_t k, int32_t end)
         high ^= lastByte;
         /* Non-zero exactly when one of the bytes equals 0x2A. */
         if ((((low - ones) & ~low) | ((high - ones) & ~high)) & highs) {
-            int32_t found = FindInBlock(buffer, k, 8);
+            int32_t found = FindBytewise(buffer, k, k + 8);
             if (found != NOT_FOUND)
                 return found;
         }
@@ -75,7 +69,7 @@ static int32_t FindSse2(const uint8_t *buffer, int32_t k, int32_t end)
     for (; k + 32 <= end; k += 32) {
         const uint8_t *starts = buffer + k;
         if (_mm_movemask_epi8(_mm_or_si128(FirstAndLastMatch(starts), FirstAndLastMatch(starts + 16)))) {
-            int32_t found = FindInBlock(buffer, k, 32);
+            int32_t found = FindBytewise(buffer, k, k + 32);
             if (found != NOT_FOUND)
                 return found;
         }
