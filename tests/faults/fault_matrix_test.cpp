@@ -62,23 +62,8 @@ private:
     PROCESS_INFORMATION info_{};
 };
 
-// The Linux side of Wine: a Linux path for a Windows one, and Linux commands
-// (Wine starts Linux programs from CreateProcess). Empty off Wine.
-std::string UnixPath(const std::string &path)
-{
-    using Convert = char *(CDECL *)(LPCWSTR);
-    auto convert = reinterpret_cast<Convert>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-    if (!convert)
-        return {};
-    char *unix = convert(Widen(path).c_str());
-    std::string result = unix ? unix : "";
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
-}
-
-// Wine does not report when a Linux program it started has ended, so the
-// caller says what to wait for.
+// Runs a Linux program (Wine starts them from CreateProcess). Wine does not
+// report when such a program has ended, so the caller says what to wait for.
 bool RunLinuxUntil(const std::string &command, const std::function<bool()> &done)
 {
     std::string line = command;
@@ -371,7 +356,7 @@ TEST(Faults, DialogDrop)
         char line[600] = "";
         SendMessageA(AppState.hList, LB_GETTEXT, n + 1, (LPARAM)line);
         const std::string seen = Narrow(run.items[n].given).substr(0, 255);
-        EXPECT_EQ(seen + "---" + (changed[n] ? kChangedSuffix : kNotChangedSuffix), std::string(line));
+        EXPECT_EQ(ResultLine(seen, changed[n]), std::string(line));
     }
     DestroyWindow(dialog);
 }

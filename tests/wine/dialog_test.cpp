@@ -26,12 +26,6 @@ const COLORREF kBand = RGB(0xF5, 0xF5, 0xF5);
 const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kGrey = RGB(0x80, 0x80, 0x80);
 
-// The path, the "---" between, and the result's own "---" suffix.
-std::string Line(const std::string &path, bool changed)
-{
-    return path + "---" + (changed ? kChangedSuffix : kNotChangedSuffix);
-}
-
 // Runs this thread's messages for `ms` milliseconds (at least one round),
 // the dialog's keys going through IsDialogMessage as in a dialog's loop.
 void Pump(HWND dialog, DWORD ms)
@@ -241,7 +235,7 @@ TEST_F(DialogTest, DropPatchesEachFileInOrderWithOneLineEach)
         if (c.exists)
             WriteBytes(c.path, c.content);
         paths.push_back(c.path);
-        expected.push_back(Line(c.path, c.changed));
+        expected.push_back(ResultLine(c.path, c.changed));
     }
 
     Drop(paths);
@@ -284,12 +278,12 @@ TEST_F(DialogTest, DroppedPathOver255BytesIsNotOpened)
         ASSERT_EQ(255u, c.cutTarget.size());
         WriteBytes(c.cutTarget, ExifJpeg());
         dropped.push_back(c.dropped);
-        expected.push_back(Line(c.cutTarget, false));
+        expected.push_back(ResultLine(c.cutTarget, false));
     }
     ASSERT_EQ(255u, fitting.size());
     WriteBytes(fitting, ExifJpeg());
     dropped.push_back(fitting);
-    expected.push_back(Line(fitting, true));
+    expected.push_back(ResultLine(fitting, true));
 
     Drop(dropped);
 
@@ -313,7 +307,7 @@ TEST_F(DialogTest, DoubleClickShowsTheSelectedLineInABox)
         int selection;
         const char *expectedText; // none: no box
     };
-    const std::string longestLine = Line(longest, false);
+    const std::string longestLine = ResultLine(longest, false);
     ASSERT_EQ(269u, longestLine.size());
     const ClickCase cases[] = {
         {0, kHintLine},
@@ -572,8 +566,8 @@ TEST_F(DialogTest, ScreenshotWithResultLines)
     Drop({kPhotoName, "little.jpg", "missing.jpg"});
     SetCurrentDirectoryA(previousFolder);
 
-    const std::vector<std::string> expected = {kHintLine, Line(kPhotoName, true),
-                                               Line("little.jpg", false), Line("missing.jpg", false)};
+    const std::vector<std::string> expected = {kHintLine, ResultLine(kPhotoName, true),
+                                               ResultLine("little.jpg", false), ResultLine("missing.jpg", false)};
     EXPECT_EQ(expected, Lines());
     EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(folder_.Path(kPhotoName)));
     Repaint();

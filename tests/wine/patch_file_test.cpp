@@ -48,12 +48,6 @@ protected:
         return lines;
     }
 
-    // The path, the "---" between, and the result's own "---" suffix.
-    static std::string Line(const std::string &path, PatchResult result)
-    {
-        return path + "---" + (result == Changed ? kChangedSuffix : kNotChangedSuffix);
-    }
-
     TempFolder folder_;
     HWND list_ = nullptr;
 };
@@ -90,7 +84,7 @@ TEST_F(PatchFileTest, RealFilesChangedOnlyByTheRule)
         EXPECT_EQ(c.after, ReadBytes(path));
         if (c.expected == NotChanged)
             EXPECT_EQ(written, LastWriteTime(path)) << "an unchanged file is not written";
-        EXPECT_EQ(Line(path, c.expected), Lines().back());
+        EXPECT_EQ(ResultLine(path, c.expected == Changed), Lines().back());
         EXPECT_TRUE(RenameAndDelete(path)) << "a handle still holds the file";
     }
     EXPECT_EQ(std::size(cases), Lines().size());
@@ -133,7 +127,7 @@ TEST_F(PatchFileTest, UnopenableFilesGiveOneNotChangedLine)
     for (const std::string &path : {missing, directory, locked}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(NotChanged, Step(path, true));
-        EXPECT_EQ(Line(path, NotChanged), Lines().back());
+        EXPECT_EQ(ResultLine(path, false), Lines().back());
     }
     CloseHandle(holder);
     EXPECT_EQ(ExifJpeg(), ReadBytes(locked));
@@ -157,7 +151,7 @@ TEST_F(PatchFileTest, SparseFileOverTwoGigabytesIsLeftAlone)
     CloseHandle(file);
 
     EXPECT_EQ(NotChanged, Step(path, true));
-    EXPECT_EQ(Line(path, NotChanged), Lines().back());
+    EXPECT_EQ(ResultLine(path, false), Lines().back());
 
     file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);

@@ -40,6 +40,43 @@ Bytes LittleEndianJpeg(size_t size)
     return Patched(ExifJpeg(size));
 }
 
+std::string ResultLine(const std::string &path, bool changed)
+{
+    return path + "---" + (changed ? kChangedSuffix : kNotChangedSuffix);
+}
+
+void RemoveTree(const std::string &folder)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string path = folder + "\\" + entry.cFileName;
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            } else if (strcmp(entry.cFileName, ".") && strcmp(entry.cFileName, "..")) {
+                RemoveTree(path);
+            }
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+std::string UnixPath(const std::string &path)
+{
+    using Convert = char *(CDECL *)(LPCWSTR);
+    auto convert = reinterpret_cast<Convert>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+    if (!convert)
+        return {};
+    char *unix = convert(Widen(path).c_str());
+    std::string result = unix ? unix : "";
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
 TempFolder::TempFolder()
 {
     char temp[MAX_PATH];
@@ -54,22 +91,7 @@ TempFolder::TempFolder()
 
 TempFolder::~TempFolder()
 {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder_ + "\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string path = folder_ + "\\" + entry.cFileName;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (strcmp(entry.cFileName, ".") && strcmp(entry.cFileName, ".."))
-                    RemoveDirectoryA(path.c_str());
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder_.c_str());
+    RemoveTree(folder_);
 }
 
 std::string TempFolder::Path(const std::string &name) const

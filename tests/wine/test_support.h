@@ -28,6 +28,16 @@ Bytes Patched(Bytes jpeg, size_t offset = 12);
 // A JPEG whose header is little-endian already: nothing to do.
 Bytes LittleEndianJpeg(size_t size = 4096);
 
+// A result line as the dialog shows it: the path, "---", and the result's
+// own suffix, which starts with "---" too.
+std::string ResultLine(const std::string &path, bool changed);
+
+// Removes a folder with everything in it.
+void RemoveTree(const std::string &folder);
+
+// The Linux path Wine uses for a Windows one; empty off Wine.
+std::string UnixPath(const std::string &path);
+
 // A fresh folder under the temporary folder, removed with its files.
 class TempFolder {
 public:

@@ -51,53 +51,14 @@ bool WaitUntil(const std::function<bool()> &condition, DWORD timeoutMs)
     return true;
 }
 
-std::wstring Wide(const std::string &ansi)
-{
-    std::wstring wide(ansi.size() + 1, L'\0');
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), (int)ansi.size(), &wide[0], (int)wide.size());
-    wide.resize(n);
-    return wide;
-}
-
-std::string Ansi(const std::wstring &wide)
-{
-    std::string ansi(wide.size() * 2 + 1, '\0');
-    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), &ansi[0], (int)ansi.size(),
-                                nullptr, nullptr);
-    ansi.resize(n);
-    return ansi;
-}
-
 std::string AnsiFromUtf8(const std::string &utf8)
 {
     std::wstring wide(utf8.size() + 1, L'\0');
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), &wide[0], (int)wide.size());
     wide.resize(n);
-    return Ansi(wide);
+    return Narrow(wide);
 }
 
-namespace {
-
-void RemoveTree(const std::string &folder)
-{
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string path = folder + "\\" + entry.cFileName;
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            } else if (strcmp(entry.cFileName, ".") && strcmp(entry.cFileName, "..")) {
-                RemoveTree(path);
-            }
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
-} // namespace
 
 ShortFolder::ShortFolder()
 {
@@ -130,7 +91,7 @@ std::vector<std::string> ListLines(HWND list)
         std::wstring line(SendMessageW(list, LB_GETTEXTLEN, i, 0) + 1, L'\0');
         LRESULT n = SendMessageW(list, LB_GETTEXT, i, (LPARAM)&line[0]);
         line.resize(n < 0 ? 0 : n);
-        lines.push_back(Ansi(line));
+        lines.push_back(Narrow(line));
     }
     return lines;
 }
@@ -139,7 +100,7 @@ std::string ControlText(HWND control)
 {
     wchar_t text[2048] = L"";
     SendMessageW(control, WM_GETTEXT, sizeof text / sizeof *text, (LPARAM)text);
-    return Ansi(text);
+    return Narrow(text);
 }
 
 HWND FocusIn(HWND window)
@@ -221,7 +182,7 @@ void TypeInto(HWND edit, const std::string &ansi)
 {
     PostMessageW(edit, EM_SETSEL, 0, -1);
     PostMessageW(edit, WM_CLEAR, 0, 0);
-    for (wchar_t c : Wide(ansi))
+    for (wchar_t c : Widen(ansi))
         PostMessageW(edit, WM_CHAR, c, 1);
     EXPECT_TRUE(WaitUntil([&] { return ControlText(edit) == ansi; })) << "typed " << ansi;
 }
@@ -422,23 +383,8 @@ bool MainDialog::Settle(DWORD timeoutMs) const
 
 namespace {
 
-// Wine's own exports for moving between Windows and Linux file names.
-using UnixFileName = char *(CDECL *)(const wchar_t *dosName);
+// Wine's own export for a Linux file name's Windows form.
 using DosFileName = wchar_t *(CDECL *)(const char *unixName);
-
-UnixFileName UnixNameFunction()
-{
-    return reinterpret_cast<UnixFileName>(
-        GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name"));
-}
-
-std::string UnixPath(const std::string &path)
-{
-    char *name = UnixNameFunction()(Wide(path).c_str());
-    std::string linuxPath = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return linuxPath;
-}
 
 std::wstring DosPath(const std::string &unixPath)
 {
@@ -469,7 +415,7 @@ std::string FileUri(const std::string &unixPath)
 
 bool UnderWine()
 {
-    return UnixNameFunction() != nullptr;
+    return !UnixPath("C:\\").empty();
 }
 
 int DropFromLinux(POINT screenPoint, const std::vector<std::string> &paths, DWORD timeoutMs)
@@ -486,7 +432,7 @@ int DropFromLinux(POINT screenPoint, const std::vector<std::string> &paths, DWOR
         command += " " + FileUri(UnixPath(path));
     // Wine starts a Linux program (here a script with its #! line) like a
     // Windows one, but hands back no process handle to wait on.
-    std::wstring line = Wide(command);
+    std::wstring line = Widen(command);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -514,12 +460,12 @@ int DropFromLinux(POINT screenPoint, const std::vector<std::string> &paths, DWOR
 
 std::string ChangedLine(const std::string &path)
 {
-    return path + "---" + kChangedSuffix;
+    return ResultLine(path, true);
 }
 
 std::string NotChangedLine(const std::string &path)
 {
-    return path + "---" + kNotChangedSuffix;
+    return ResultLine(path, false);
 }
 
 } // namespace velmora_user

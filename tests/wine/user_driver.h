@@ -18,9 +18,7 @@ namespace velmora_user {
 // Polls `condition` every 20 ms until it holds or `timeoutMs` has passed.
 bool WaitUntil(const std::function<bool()> &condition, DWORD timeoutMs = 10000);
 
-// Text conversions between the ANSI code page (936 here), UTF-16 and UTF-8.
-std::wstring Wide(const std::string &ansi);
-std::string Ansi(const std::wstring &wide);
+// UTF-8 text in the ANSI code page (936 here).
 std::string AnsiFromUtf8(const std::string &utf8);
 
 // A fresh folder with a short path, C:\vm-<process>-<n>, so that whole
