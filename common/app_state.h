@@ -1,43 +1,47 @@
-/* The program's one global record: every buffer is a fixed field here. */
+// The program's one global record: every buffer is a fixed field here.
 #ifndef VELMORA_APP_STATE_H
 #define VELMORA_APP_STATE_H
 
 #include <windows.h>
 #include <commdlg.h>
 
+#include <type_traits>
+
 #include "patch_result.h"
+#include "texts.h"
 
-#define PATH_CAPACITY 256
-#define LINE_CAPACITY 512
-#define SELECTION_CAPACITY 256
+constexpr DWORD PathCapacity = 256;
+constexpr DWORD LineCapacity = 512;
+constexpr DWORD SelectionCapacity = 256;
 
-typedef struct AppStateRecord {
+// The longest result line: a path that fills pathBuffer, the separator and
+// a suffix (269 bytes). lineBuffer holds it with its NUL.
+constexpr DWORD LongestLine = (PathCapacity - 1) + LineSeparatorLength + ResultSuffixLength;
+static_assert(LongestLine < LineCapacity);
+
+struct AppStateRecord {
     HINSTANCE hInstance;
     HWND hList;
     HWND hModifyButton;
     HWND hCloseButton;
     HICON hIcon;
-    HFONT hFont; /* made at the first paint, kept until the process ends */
+    HFONT hFont; // made at the first paint, kept until the process ends
     HANDLE hFile;
     HANDLE hMapping;
     BYTE *pView;
     DWORD fileSize;
     DWORD bytesWritten;
     PatchResult patchResult;
-    char pathBuffer[PATH_CAPACITY];
-    char lineBuffer[LINE_CAPACITY];
-    char selectionBuffer[SELECTION_CAPACITY];
+    char pathBuffer[PathCapacity];
+    char lineBuffer[LineCapacity];
+    char selectionBuffer[SelectionCapacity];
     OPENFILENAMEA openFileRecord;
-} AppStateRecord;
+};
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+// Zeroed storage at load, no constructor to run: nothing starts a C++
+// runtime before Start.
+static_assert(std::is_trivial_v<AppStateRecord>);
 
 extern AppStateRecord AppState;
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif

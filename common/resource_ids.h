@@ -1,4 +1,4 @@
-/* Identifiers shared by the resource script and the code. */
+// Identifiers shared by the resource script and the code.
 #ifndef VELMORA_RESOURCE_IDS_H
 #define VELMORA_RESOURCE_IDS_H
 

@@ -1,15 +1,13 @@
-/* The program's user-visible texts. The sources are UTF-8; the compiler
-   stores them as code-page-936 (GBK) bytes (-fexec-charset=GBK), which is
-   what the ANSI API is given. */
+// The program's user-visible texts. The sources are UTF-8; the compiler
+// stores them as code-page-936 (GBK) bytes (-fexec-charset=GBK), which is
+// what the ANSI API is given.
 #ifndef VELMORA_TEXTS_H
 #define VELMORA_TEXTS_H
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+#include <cstdint>
 
-extern const char TextChangedSuffix[];    /* after the path on a changed file */
-extern const char TextNotChangedSuffix[]; /* after the path on any other file */
+extern const char TextChangedSuffix[];    // after the path on a changed file
+extern const char TextNotChangedSuffix[]; // after the path on any other file
 extern const char TextLineFormat[];
 extern const char TextBatchDone[];
 extern const char TextNoticeCaption[];
@@ -17,10 +15,12 @@ extern const char TextHintLine[];
 extern const char TextHeadline[];
 extern const char TextCredit[];
 extern const char TextFontFace[];
-extern const char TextFileFilters[]; /* description/pattern pairs, double-NUL closed */
+extern const char TextFileFilters[]; // description/pattern pairs, double-NUL closed
 
-#ifdef __cplusplus
-}
-#endif
+// Bytes of either result suffix in GBK ("---" and four characters), checked
+// against the texts where they are defined; the line buffers are sized by it.
+constexpr uint32_t ResultSuffixLength = 11;
+// What the line format puts between the path and the suffix.
+constexpr uint32_t LineSeparatorLength = 3;
 
 #endif

@@ -3,23 +3,15 @@
 
 #include <windows.h>
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
 INT_PTR CALLBACK MainDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
-/* The dialog's file step for the path in pathBuffer, always ending in one
-   result line. A path that did not fit pathBuffer (`pathFits` false) is
-   never opened: its cut-down form could name another, existing file. */
-void PatchListedPath(BOOL pathFits);
+// The dialog's file step for the path in pathBuffer, always ending in one
+// result line. A path that did not fit pathBuffer (`pathFits` false) is
+// never opened: its cut-down form could name another, existing file.
+void PatchListedPath(bool pathFits);
 
-/* The open-file selection behind the modify button. */
+// The open-file selection behind the modify button.
 void SetUpFileSelection(HWND hDlg);
-void ProcessSelection(void);
-
-#ifdef __cplusplus
-}
-#endif
+void ProcessSelection();
 
 #endif

@@ -51,13 +51,13 @@ int32_t MemchrSearch(const uint8_t *b, int32_t k, int32_t end)
     while (k < end) {
         const void *hit = std::memchr(b + k, 0x4D, static_cast<size_t>(end - k));
         if (!hit)
-            return TIFF_HEADER_NOT_FOUND;
+            return TiffHeaderNotFound;
         k = static_cast<int32_t>(static_cast<const uint8_t *>(hit) - b);
         if (b[k + 1] == 0x4D && b[k + 2] == 0x00 && b[k + 3] == 0x2A)
             return k;
         k++;
     }
-    return TIFF_HEADER_NOT_FOUND;
+    return TiffHeaderNotFound;
 }
 
 std::vector<Search> Searches()
@@ -77,7 +77,7 @@ std::string CheckSearchesAgree(const std::vector<uint8_t> &buffer)
     const int32_t end = ScanEnd(buffer.size());
     const std::vector<Search> searches = Searches();
     for (const Search &s : searches)
-        if (int32_t got = s.find(buffer.data(), kFirst, end); got != TIFF_HEADER_NOT_FOUND)
+        if (int32_t got = s.find(buffer.data(), kFirst, end); got != TiffHeaderNotFound)
             return std::string(s.name) + " found a header in data that holds none, at " + std::to_string(got);
     std::vector<uint8_t> work = buffer;
     if (RewriteTiffHeader(work.data(), static_cast<uint32_t>(work.size())) != NotChanged || work != buffer)

@@ -23,7 +23,7 @@ inline int32_t ScanEnd(size_t size) { return static_cast<int32_t>(size) - 100; }
 std::vector<uint8_t> MakePictureData(size_t size, uint64_t seed);
 
 // The searches compared, each over [first, end) of the same buffer, each
-// returning the first match or TIFF_HEADER_NOT_FOUND:
+// returning the first match or TiffHeaderNotFound:
 //   plain     the model: byte by byte, four comparisons per start
 //   memchr    the C library's memchr for 0x4D, then the three bytes after
 //   wordwise  the core's portable search, 8 bytes a step

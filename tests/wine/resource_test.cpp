@@ -246,6 +246,7 @@ TEST(ProgramImage, HeadersAndImports)
 {
     const Bytes file = ReadBytes(ProgramPath());
     ASSERT_GT(file.size(), 0x400u);
+    EXPECT_LE(file.size(), 48u * 1024) << "a small download, icon included";
     LONG peOffset;
     memcpy(&peOffset, &file[0x3C], 4);
     IMAGE_NT_HEADERS32 nt;
@@ -281,6 +282,7 @@ TEST(ProgramImage, HeadersAndImports)
         std::string dll = reinterpret_cast<const char *>(at(import->Name));
         for (char &c : dll)
             c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        // So no C or C++ runtime DLL (msvcrt, libstdc++, libgcc) either.
         EXPECT_TRUE(systemDlls.count(dll)) << dll << " is not a Windows system DLL";
         const auto *thunk = reinterpret_cast<const DWORD *>(
             at(import->OriginalFirstThunk ? import->OriginalFirstThunk : import->FirstThunk));

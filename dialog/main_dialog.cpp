@@ -8,29 +8,26 @@
 #include "../patch/patch.h"
 #include "main_dialog.h"
 
-/* The longest line is a 255-byte path, six hyphens and four characters. */
-enum { LONGEST_LINE = 269 };
-
-void PatchListedPath(BOOL pathFits)
+void PatchListedPath(bool pathFits)
 {
     if (pathFits)
         OpenForPatching(AppState.pathBuffer);
     else
         AppState.hFile = INVALID_HANDLE_VALUE;
-    PatchFile(TRUE);
+    PatchFile(true);
 }
 
 static void OnInitDialog(HWND hDlg)
 {
     InitCommonControls();
     AppState.hIcon = LoadIconA(AppState.hInstance, MAKEINTRESOURCEA(IDI_APP));
-    SendMessageA(hDlg, WM_SETICON, ICON_BIG, (LPARAM)AppState.hIcon);
+    SendMessageA(hDlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(AppState.hIcon));
     AppState.hList = GetDlgItem(hDlg, IDC_RESULTS);
     AppState.hModifyButton = GetDlgItem(hDlg, IDC_MODIFY);
     AppState.hCloseButton = GetDlgItem(hDlg, IDC_CLOSE);
-    SendMessageA(AppState.hList, LB_ADDSTRING, 0, (LPARAM)TextHintLine);
+    SendMessageA(AppState.hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TextHintLine));
     SetUpFileSelection(hDlg);
-    AppState.pView = NULL;
+    AppState.pView = nullptr;
     DragAcceptFiles(hDlg, TRUE);
 }
 
@@ -38,8 +35,8 @@ static void OnDropFiles(HDROP drop)
 {
     UINT count = DragQueryFileA(drop, 0xFFFFFFFF, AppState.pathBuffer, sizeof AppState.pathBuffer);
     for (UINT i = 0; i < count; i++) {
-        /* Asked first, since the copy below silently cuts a longer path. */
-        UINT length = DragQueryFileA(drop, i, NULL, 0);
+        // Asked first, since the copy below silently cuts a longer path.
+        UINT length = DragQueryFileA(drop, i, nullptr, 0);
         DragQueryFileA(drop, i, AppState.pathBuffer, sizeof AppState.pathBuffer);
         AppState.pathBuffer[sizeof AppState.pathBuffer - 1] = '\0';
         PatchListedPath(length < sizeof AppState.pathBuffer);
@@ -52,15 +49,15 @@ static void OnPaint(HWND hDlg)
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hDlg, &paint);
 
-    /* One font for the whole run: the controls keep drawing with it, so it
-       is never released, and repainting makes no new one. */
+    // One font for the whole run: the controls keep drawing with it, so it
+    // is never released, and repainting makes no new one.
     if (!AppState.hFont)
         AppState.hFont = CreateFontA(15, 8, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE,
                                      GB2312_CHARSET, 0, 0, 0, FF_SCRIPT, TextFontFace);
     HGDIOBJ previousFont = SelectObject(dc, AppState.hFont);
-    SendMessageA(AppState.hList, WM_SETFONT, (WPARAM)AppState.hFont, 0);
-    SendMessageA(AppState.hModifyButton, WM_SETFONT, (WPARAM)AppState.hFont, 0);
-    SendMessageA(AppState.hCloseButton, WM_SETFONT, (WPARAM)AppState.hFont, 0);
+    SendMessageA(AppState.hList, WM_SETFONT, reinterpret_cast<WPARAM>(AppState.hFont), 0);
+    SendMessageA(AppState.hModifyButton, WM_SETFONT, reinterpret_cast<WPARAM>(AppState.hFont), 0);
+    SendMessageA(AppState.hCloseButton, WM_SETFONT, reinterpret_cast<WPARAM>(AppState.hFont), 0);
 
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, RGB(245, 245, 245));
@@ -73,8 +70,8 @@ static void OnPaint(HWND hDlg)
     EndPaint(hDlg, &paint);
 }
 
-/* Releases only what a file step still holds; after a completed step that
-   is nothing, since PatchFile clears every handle it closed. */
+// Releases only what a file step still holds; after a completed step that
+// is nothing, since PatchFile clears every handle it closed.
 static void CloseMainDialog(HWND hDlg)
 {
     if (AppState.pView)
@@ -83,19 +80,19 @@ static void CloseMainDialog(HWND hDlg)
         CloseHandle(AppState.hMapping);
     if (AppState.hFile && AppState.hFile != INVALID_HANDLE_VALUE)
         CloseHandle(AppState.hFile);
-    AppState.pView = NULL;
-    AppState.hMapping = NULL;
-    AppState.hFile = NULL;
+    AppState.pView = nullptr;
+    AppState.hMapping = nullptr;
+    AppState.hFile = nullptr;
     EndDialog(hDlg, 0);
 }
 
 static void ShowSelectedLine(HWND hDlg)
 {
-    char line[LONGEST_LINE + 1];
+    char line[LongestLine + 1];
     LRESULT selected = SendDlgItemMessageA(hDlg, IDC_RESULTS, LB_GETCURSEL, 0, 0);
     if (selected == LB_ERR)
         return;
-    SendDlgItemMessageA(hDlg, IDC_RESULTS, LB_GETTEXT, (WPARAM)selected, (LPARAM)line);
+    SendDlgItemMessageA(hDlg, IDC_RESULTS, LB_GETTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(line));
     MessageBoxA(hDlg, line, TextNoticeCaption, MB_OK);
 }
 
@@ -103,7 +100,7 @@ static void OnCommand(HWND hDlg, WORD id, WORD code, LPARAM control)
 {
     if (id == IDC_RESULTS && code == LBN_DBLCLK)
         ShowSelectedLine(hDlg);
-    /* Only button clicks go on; Escape's IDCANCEL has no handler here. */
+    // Only button clicks go on; Escape's IDCANCEL has no handler here.
     if (!control || code != BN_CLICKED)
         return;
     if (id == IDC_MODIFY)
@@ -116,7 +113,7 @@ INT_PTR CALLBACK MainDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM l
 {
     switch (message) {
     case WM_INITDIALOG: OnInitDialog(hDlg); return TRUE;
-    case WM_DROPFILES:  OnDropFiles((HDROP)wParam); return TRUE;
+    case WM_DROPFILES:  OnDropFiles(reinterpret_cast<HDROP>(wParam)); return TRUE;
     case WM_PAINT:      OnPaint(hDlg); return TRUE;
     case WM_CLOSE:      CloseMainDialog(hDlg); return TRUE;
     case WM_COMMAND:    OnCommand(hDlg, LOWORD(wParam), HIWORD(wParam), lParam); return TRUE;

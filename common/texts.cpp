@@ -10,3 +10,8 @@ const char TextHeadline[] = "解决Win7图片查看器提示内存不够无法�
 const char TextCredit[] = "Velmora 项目  velmora.example.org";
 const char TextFontFace[] = "宋体";
 const char TextFileFilters[] = "JPG Files\0*.jpg\0All Files\0*.*\0";
+
+static_assert(sizeof TextChangedSuffix - 1 == ResultSuffixLength &&
+              sizeof TextNotChangedSuffix - 1 == ResultSuffixLength,
+              "the result suffixes are not the GBK bytes the line buffers are sized for");
+static_assert(sizeof TextLineFormat - 1 == 2 + LineSeparatorLength + 2);

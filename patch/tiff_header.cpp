@@ -1,25 +1,23 @@
 #include "patch.h"
 #include "tiff_header_search.h"
 
-#include <stddef.h>
-
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #include <emmintrin.h>
 #define HAVE_X86_SCAN 1
 #endif
 
-/* The last 100 bytes never start a match, so nothing here reads past the
-   buffer even though a match also overwrites the four bytes after it. */
-enum { TAIL_NEVER_SCANNED = 100, NOT_FOUND = TIFF_HEADER_NOT_FOUND };
+// The last 100 bytes never start a match, so nothing here reads past the
+// buffer even though a match also overwrites the four bytes after it.
+constexpr int32_t TailNeverScanned = 100;
 
-/* Each search skips ahead over starts that cannot match and checks the four
-   bytes only where one might. The portable search looks for the header's
-   last byte, 0x2A; the SSE2 one for 0x4D and 0x2A three bytes apart, which
-   in picture data (every byte value about once in 256) leaves one start in
-   some 65,000 to check, where 0x2A alone leaves a 32-byte block in eight. */
+// Each search skips ahead over starts that cannot match and checks the four
+// bytes only where one might. The portable search looks for the header's
+// last byte, 0x2A; the SSE2 one for 0x4D and 0x2A three bytes apart, which
+// in picture data (every byte value about once in 256) leaves one start in
+// some 65,000 to check, where 0x2A alone leaves a 32-byte block in eight.
 
-static int MatchesAt(const uint8_t *p)
+static bool MatchesAt(const uint8_t *p)
 {
     return p[0] == 0x4D && p[1] == 0x4D && p[2] == 0x00 && p[3] == 0x2A;
 }
@@ -29,10 +27,10 @@ static int32_t FindBytewise(const uint8_t *buffer, int32_t first, int32_t end)
     for (int32_t k = first; k < end; k++)
         if (buffer[k + 3] == 0x2A && MatchesAt(buffer + k))
             return k;
-    return NOT_FOUND;
+    return TiffHeaderNotFound;
 }
 
-/* Eight bytes per step in two 32-bit words: any plain i686. */
+// Eight bytes per step in two 32-bit words: any plain i686.
 int32_t FindTiffHeaderWordwise(const uint8_t *buffer, int32_t k, int32_t end)
 {
     const uint32_t ones = 0x01010101u, highs = 0x80808080u, lastByte = 0x2A2A2A2Au;
@@ -42,10 +40,10 @@ int32_t FindTiffHeaderWordwise(const uint8_t *buffer, int32_t k, int32_t end)
         __builtin_memcpy(&high, buffer + k + 7, 4);
         low ^= lastByte;
         high ^= lastByte;
-        /* Non-zero exactly when one of the bytes equals 0x2A. */
+        // Non-zero exactly when one of the bytes equals 0x2A.
         if ((((low - ones) & ~low) | ((high - ones) & ~high)) & highs) {
             int32_t found = FindBytewise(buffer, k, k + 8);
-            if (found != NOT_FOUND)
+            if (found != TiffHeaderNotFound)
                 return found;
         }
     }
@@ -53,24 +51,24 @@ int32_t FindTiffHeaderWordwise(const uint8_t *buffer, int32_t k, int32_t end)
 }
 
 #ifdef HAVE_X86_SCAN
-/* 32 starts per step with SSE2, used only where the processor has it. */
+// 32 starts per step with SSE2, used only where the processor has it.
 __attribute__((target("sse2")))
 static __m128i FirstAndLastMatch(const uint8_t *starts)
 {
-    __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)starts), _mm_set1_epi8(0x4D));
-    __m128i last = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(starts + 3)), _mm_set1_epi8(0x2A));
+    __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(starts)), _mm_set1_epi8(0x4D));
+    __m128i last = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(starts + 3)), _mm_set1_epi8(0x2A));
     return _mm_and_si128(first, last);
 }
 
 __attribute__((target("sse2")))
 static int32_t FindSse2(const uint8_t *buffer, int32_t k, int32_t end)
 {
-    /* Reads up to buffer[k + 34], within end + 3 while k + 32 <= end. */
+    // Reads up to buffer[k + 34], within end + 3 while k + 32 <= end.
     for (; k + 32 <= end; k += 32) {
         const uint8_t *starts = buffer + k;
         if (_mm_movemask_epi8(_mm_or_si128(FirstAndLastMatch(starts), FirstAndLastMatch(starts + 16)))) {
             int32_t found = FindBytewise(buffer, k, k + 32);
-            if (found != NOT_FOUND)
+            if (found != TiffHeaderNotFound)
                 return found;
         }
     }
@@ -79,7 +77,7 @@ static int32_t FindSse2(const uint8_t *buffer, int32_t k, int32_t end)
 
 #endif
 
-TiffHeaderSearch SimdTiffHeaderSearch(void)
+TiffHeaderSearch SimdTiffHeaderSearch()
 {
 #if defined(__x86_64__)
     return FindSse2;
@@ -87,9 +85,9 @@ TiffHeaderSearch SimdTiffHeaderSearch(void)
     unsigned eax, ebx, ecx, edx;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2))
         return FindSse2;
-    return NULL;
+    return nullptr;
 #else
-    return NULL;
+    return nullptr;
 #endif
 }
 
@@ -98,19 +96,19 @@ PatchResult RewriteTiffHeader(uint8_t *buffer, uint32_t size)
     if (size < 2 || buffer[0] != 0xFF || buffer[1] != 0xD8)
         return NotChanged;
 
-    /* Signed on purpose: files of 100 bytes or fewer, and sizes of 2 GiB or
-       more, give a negative end and are not scanned at all. */
-    int32_t end = (int32_t)size - TAIL_NEVER_SCANNED;
-    /* The processor is asked once per process: in a virtual machine the
-       question (cpuid) can cost tens of microseconds, as much as scanning a
-       megabyte. */
+    // Signed on purpose: files of 100 bytes or fewer, and sizes of 2 GiB or
+    // more, give a negative end and are not scanned at all.
+    int32_t end = static_cast<int32_t>(size) - TailNeverScanned;
+    // The processor is asked once per process: in a virtual machine the
+    // question (cpuid) can cost tens of microseconds, as much as scanning a
+    // megabyte.
     static TiffHeaderSearch find;
     if (!find) {
         TiffHeaderSearch simd = SimdTiffHeaderSearch();
         find = simd ? simd : FindTiffHeaderWordwise;
     }
     int32_t k = find(buffer, 1, end);
-    if (k == NOT_FOUND)
+    if (k == TiffHeaderNotFound)
         return NotChanged;
 
     uint8_t *p = buffer + k;

@@ -1,4 +1,0 @@
-#include "app_state.h"
-
-/* Zeroed at load, lives until the process exits. */
-AppStateRecord AppState;

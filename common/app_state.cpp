@@ -1,0 +1,4 @@
+#include "app_state.h"
+
+// Zeroed at load, lives until the process exits.
+AppStateRecord AppState;

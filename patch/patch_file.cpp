@@ -1,0 +1,59 @@
+#include "../common/app_state.h"
+#include "../common/texts.h"
+#include "patch.h"
+
+void OpenForPatching(const char *path)
+{
+    AppState.hFile = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+}
+
+// Another program may change the file's length between the mapping and
+// GetFileSize (it is opened with write sharing), so never trust the size
+// beyond what the view really covers.
+static DWORD BytesCoveredByView(DWORD fileSize)
+{
+    MEMORY_BASIC_INFORMATION region;
+    if (!VirtualQuery(AppState.pView, &region, sizeof region))
+        return 0;
+    return fileSize < region.RegionSize ? fileSize : static_cast<DWORD>(region.RegionSize);
+}
+
+void PatchFile(bool report)
+{
+    AppState.patchResult = NotChanged;
+
+    // A file that could not be opened, is empty or does not fit the address
+    // space goes on to the report as not changed, with nothing left held.
+    if (AppState.hFile != INVALID_HANDLE_VALUE) {
+        AppState.hMapping = CreateFileMappingA(AppState.hFile, nullptr, PAGE_READWRITE, 0, 0, nullptr);
+        if (AppState.hMapping)
+            AppState.pView = static_cast<BYTE *>(MapViewOfFile(AppState.hMapping, FILE_MAP_WRITE, 0, 0, 0));
+        if (AppState.pView) {
+            AppState.fileSize = BytesCoveredByView(GetFileSize(AppState.hFile, nullptr));
+            if (RewriteTiffHeader(AppState.pView, AppState.fileSize) == Changed) {
+                AppState.patchResult = Changed;
+                // The change is already in the file through the view; the
+                // write-back's outcome does not alter the report.
+                WriteFile(AppState.hFile, AppState.pView, AppState.fileSize,
+                          &AppState.bytesWritten, nullptr);
+            }
+        }
+        CloseHandle(AppState.hFile);
+    }
+    AppState.hFile = nullptr;
+
+    if (report) {
+        wsprintfA(AppState.lineBuffer, TextLineFormat, AppState.pathBuffer,
+                  AppState.patchResult == Changed ? TextChangedSuffix : TextNotChangedSuffix);
+        SendMessageA(AppState.hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AppState.lineBuffer));
+    }
+
+    if (AppState.pView)
+        UnmapViewOfFile(AppState.pView);
+    if (AppState.hMapping)
+        CloseHandle(AppState.hMapping);
+    AppState.hMapping = nullptr;
+    AppState.pView = nullptr;
+}
