@@ -35,11 +35,17 @@ static void OnDropFiles(HDROP drop)
 {
     UINT count = DragQueryFileA(drop, 0xFFFFFFFF, AppState.pathBuffer, sizeof AppState.pathBuffer);
     for (UINT i = 0; i < count; i++) {
-        // Asked first, since the copy below silently cuts a longer path.
-        UINT length = DragQueryFileA(drop, i, nullptr, 0);
-        DragQueryFileA(drop, i, AppState.pathBuffer, sizeof AppState.pathBuffer);
-        AppState.pathBuffer[sizeof AppState.pathBuffer - 1] = '\0';
-        PatchListedPath(length < sizeof AppState.pathBuffer);
+        // A copy into pathBuffer silently cuts a longer path, and what the
+        // drop answers for its length differs between systems for paths
+        // dropped as UTF-16. So the path is copied into room for twice as
+        // many bytes and measured there: whatever is cut off at that size,
+        // even half of a double-byte character, a path that does not fit
+        // pathBuffer still measures 256 bytes or more.
+        char dropped[2 * PathCapacity];
+        DragQueryFileA(drop, i, dropped, sizeof dropped);
+        dropped[sizeof dropped - 1] = '\0';
+        lstrcpynA(AppState.pathBuffer, dropped, sizeof AppState.pathBuffer);
+        PatchListedPath(static_cast<DWORD>(lstrlenA(dropped)) < sizeof AppState.pathBuffer);
     }
     DragFinish(drop);
 }

@@ -252,11 +252,21 @@ TEST_F(DialogTest, DropPatchesEachFileInOrderWithOneLineEach)
     }
 }
 
+// What a system that counts a dropped path in characters would answer when
+// asked for its length without a buffer; Wine answers the ANSI bytes.
+void *realDragQueryFileA;
+UINT WINAPI DragQueryFileCountingCharacters(HDROP drop, UINT index, char *buffer, UINT size)
+{
+    if (!buffer && index != 0xFFFFFFFF)
+        return DragQueryFileW(drop, index, nullptr, 0);
+    return reinterpret_cast<UINT(WINAPI *)(HDROP, UINT, char *, UINT)>(realDragQueryFileA)(drop, index, buffer, size);
+}
+
 // 255 bytes is the longest path the dialog takes. A longer one is never
 // opened, even when its first 255 bytes name a JPEG that would match: that
 // one stays as it was, and the line shows the cut path as not changed. The
 // limit counts GBK bytes: a Chinese path of fewer than 256 characters can
-// be too long as well.
+// be too long as well, whatever the drop says the path's length is.
 TEST_F(DialogTest, DroppedPathOver255BytesIsNotOpened)
 {
     struct LongCase {
@@ -273,25 +283,38 @@ TEST_F(DialogTest, DroppedPathOver255BytesIsNotOpened)
     ASSERT_LT(MultiByteToWideChar(CP_ACP, 0, cases[1].dropped.c_str(), -1, nullptr, 0), 256)
         << "the Chinese path has fewer than 256 characters";
 
-    std::vector<std::string> dropped, expected = {kHintLine};
+    std::vector<std::string> dropped, lineOfEach;
     for (const LongCase &c : cases) {
         ASSERT_EQ(255u, c.cutTarget.size());
-        WriteBytes(c.cutTarget, ExifJpeg());
         dropped.push_back(c.dropped);
-        expected.push_back(ResultLine(c.cutTarget, false));
+        lineOfEach.push_back(ResultLine(c.cutTarget, false));
     }
     ASSERT_EQ(255u, fitting.size());
-    WriteBytes(fitting, ExifJpeg());
     dropped.push_back(fitting);
-    expected.push_back(ResultLine(fitting, true));
+    lineOfEach.push_back(ResultLine(fitting, true));
 
-    Drop(dropped);
+    std::vector<std::string> expected = {kHintLine};
+    for (bool countingCharacters : {false, true}) {
+        SCOPED_TRACE(countingCharacters ? "length answered in characters" : "length answered as Wine does");
+        for (const LongCase &c : cases)
+            WriteBytes(c.cutTarget, ExifJpeg());
+        WriteBytes(fitting, ExifJpeg());
+        {
+            ImportReplacement hook("DragQueryFileA", countingCharacters
+                                       ? reinterpret_cast<void *>(DragQueryFileCountingCharacters)
+                                       : reinterpret_cast<void *>(DragQueryFileA));
+            realDragQueryFileA = hook.Original();
+            Drop(dropped);
+        }
+        expected.insert(expected.end(), lineOfEach.begin(), lineOfEach.end());
 
-    EXPECT_EQ(expected, Lines());
-    EXPECT_EQ(269u, Lines()[1].size());
-    for (const LongCase &c : cases)
-        EXPECT_EQ(ExifJpeg(), ReadBytes(c.cutTarget)) << c.cutTarget;
-    EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(fitting));
+        const std::vector<std::string> lines = Lines();
+        EXPECT_EQ(expected, lines);
+        EXPECT_EQ(269u, lines[lines.size() - lineOfEach.size()].size());
+        for (const LongCase &c : cases)
+            EXPECT_EQ(ExifJpeg(), ReadBytes(c.cutTarget)) << c.cutTarget;
+        EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(fitting));
+    }
 }
 
 // A double-click shows the selected line whole in a box owned by the

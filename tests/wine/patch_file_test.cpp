@@ -166,52 +166,6 @@ TEST_F(PatchFileTest, SparseFileOverTwoGigabytesIsLeftAlone)
     EXPECT_TRUE(RenameAndDelete(path));
 }
 
-// Points this program's import of a kernel32 function somewhere else, for
-// as long as the object lives: the file step calls through that import.
-class ImportReplacement {
-public:
-    ImportReplacement(const char *function, void *replacement)
-    {
-        auto *base = reinterpret_cast<BYTE *>(GetModuleHandleA(nullptr));
-        auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew);
-        const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (auto *dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); dll->Name; dll++) {
-            auto *name = reinterpret_cast<IMAGE_THUNK_DATA *>(base + dll->OriginalFirstThunk);
-            auto *address = reinterpret_cast<IMAGE_THUNK_DATA *>(base + dll->FirstThunk);
-            for (; name->u1.AddressOfData; name++, address++) {
-                if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal) ||
-                    strcmp(reinterpret_cast<const char *>(
-                               reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + name->u1.AddressOfData)->Name),
-                           function))
-                    continue;
-                slot_ = reinterpret_cast<void **>(&address->u1.Function);
-                original_ = Swap(replacement);
-                return;
-            }
-        }
-        ADD_FAILURE() << function << " is not imported";
-    }
-    ~ImportReplacement()
-    {
-        if (slot_)
-            Swap(original_);
-    }
-    void *Original() const { return original_; }
-
-private:
-    void *Swap(void *value)
-    {
-        DWORD protection;
-        VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
-        void *previous = *slot_;
-        *slot_ = value;
-        VirtualProtect(slot_, sizeof *slot_, protection, &protection);
-        return previous;
-    }
-    void **slot_ = nullptr;
-    void *original_ = nullptr;
-};
-
 // Another program makes the file longer right after it was mapped, before
 // its size is asked: the view still covers only the old length, and the
 // scan must not run past it.

@@ -111,6 +111,21 @@ ScreenImage CaptureScreen(const RECT &area);
 // is no window manager; the build's prefix has Wine draw the frames itself.
 std::string SaveScreenshot(HWND window, const std::string &name);
 
+// Points this program's import of a system function somewhere else, for
+// as long as the object lives: the program's code calls through that
+// import, so a test can stand in for the system's answer.
+class ImportReplacement {
+public:
+    ImportReplacement(const char *function, void *replacement);
+    ~ImportReplacement();
+    void *Original() const { return original_; }
+
+private:
+    void *Swap(void *value);
+    void **slot_ = nullptr;
+    void *original_ = nullptr;
+};
+
 } // namespace velmora_test
 
 #endif
