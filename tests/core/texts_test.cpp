@@ -26,6 +26,7 @@ TEST(Texts, AreGbkBytes)
         {TextHeadline, "\xBD\xE2\xBE\xF6Win7\xCD\xBC\xC6\xAC\xB2\xE9\xBF\xB4\xC6\xF7\xCC\xE1"
                        "\xCA\xBE\xC4\xDA\xB4\xE6\xB2\xBB\xB9\xBB\xCE\xDE\xB7\xA8\xB2\xE9\xBF\xB4"
                        "\xCE\xCA\xCC\xE2"},                                          // 解决Win7图片查看器提示内存不够无法查看问题
+        {TextCredit, "Velmora \xCF\xEE\xC4\xBF  velmora.example.org"},               // Velmora 项目  velmora.example.org
     };
     for (const TextCase &c : cases)
         EXPECT_EQ(c.gbk, std::string(c.text));

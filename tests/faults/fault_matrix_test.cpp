@@ -246,6 +246,7 @@ void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
 struct Batch {
     std::vector<Item> items;
     std::vector<std::string> names;
+    std::string impossible; // cases this machine cannot make
 };
 
 Batch Prepare(const TempFolder &folder)
@@ -255,7 +256,7 @@ Batch Prepare(const TempFolder &folder)
     for (const FaultCase &c : Cases()) {
         Item item;
         if (!c.make(folder, item)) {
-            std::cout << "[ SKIPPED  ] case \"" << c.name << "\": not possible here\n";
+            run.impossible += std::string(" \"") + c.name + "\"";
             continue;
         }
         run.items.push_back(std::move(item));
@@ -331,6 +332,9 @@ TEST(Faults, BatchMode)
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
     EXPECT_EQ(0u, velmora.WaitForExit());
     CheckFiles(run);
+    // Every other case was checked; the run still counts as incomplete.
+    if (!run.impossible.empty())
+        GTEST_SKIP() << "not possible here:" << run.impossible;
 }
 
 TEST(Faults, DialogDrop)
@@ -359,6 +363,8 @@ TEST(Faults, DialogDrop)
         EXPECT_EQ(ResultLine(seen, changed[n]), std::string(line));
     }
     DestroyWindow(dialog);
+    if (!run.impossible.empty())
+        GTEST_SKIP() << "not possible here:" << run.impossible;
 }
 
 } // namespace
