@@ -7,6 +7,16 @@
 #define HAVE_X86_SCAN 1
 #endif
 
+// The program is built for the i486. The code that uses anything newer (the
+// processor probe and the SSE2 search) sits in a section of its own, so that
+// a look at the executable shows it apart from everything else; it runs
+// only behind the checks in SimdTiffHeaderSearch.
+#ifdef _WIN32
+#define GUARDED_CODE __attribute__((section(".sse2"), noinline))
+#else
+#define GUARDED_CODE
+#endif
+
 // The last 100 bytes never start a match, so nothing here reads past the
 // buffer even though a match also overwrites the four bytes after it.
 constexpr int32_t TailNeverScanned = 100;
@@ -51,8 +61,8 @@ int32_t FindTiffHeaderWordwise(const uint8_t *buffer, int32_t k, int32_t end)
 }
 
 #ifdef HAVE_X86_SCAN
-// 32 starts per step with SSE2, used only where the processor has it.
-__attribute__((target("sse2")))
+// 32 starts per step with SSE2, used only where processor and system allow.
+GUARDED_CODE __attribute__((target("sse2")))
 static __m128i FirstAndLastMatch(const uint8_t *starts)
 {
     __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(starts)), _mm_set1_epi8(0x4D));
@@ -60,7 +70,7 @@ static __m128i FirstAndLastMatch(const uint8_t *starts)
     return _mm_and_si128(first, last);
 }
 
-__attribute__((target("sse2")))
+GUARDED_CODE __attribute__((target("sse2")))
 static int32_t FindSse2(const uint8_t *buffer, int32_t k, int32_t end)
 {
     // Reads up to buffer[k + 34], within end + 3 while k + 32 <= end.
@@ -75,17 +85,45 @@ static int32_t FindSse2(const uint8_t *buffer, int32_t k, int32_t end)
     return FindBytewise(buffer, k, end);
 }
 
+#if defined(__i386__)
+// cpuid itself is newer than the i486: __get_cpuid first checks that the
+// processor lets the flags' ID bit change, which is how one that has the
+// instruction says so.
+GUARDED_CODE static bool ProcessorHasSse2()
+{
+    unsigned eax, ebx, ecx, edx;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2);
+}
+
+#ifndef _WIN32
+// Every other system running 32-bit x86 code today saves the SSE registers.
+bool SystemSavesSseState()
+{
+    return true;
+}
 #endif
+#endif
+#endif
+
+bool WindowsVersionSavesSseState(uint32_t version)
+{
+    const uint32_t major = version & 0xFF, minor = version >> 8 & 0xFF;
+    // The top bit marks Windows 95, 98 and Me, which save them from 98
+    // (4.10) on; the NT line saves them from Windows 2000 (5.0) on.
+    if (version & 0x80000000u)
+        return major > 4 || (major == 4 && minor >= 10);
+    return major >= 5;
+}
 
 TiffHeaderSearch SimdTiffHeaderSearch()
 {
 #if defined(__x86_64__)
-    return FindSse2;
-#elif defined(HAVE_X86_SCAN)
-    unsigned eax, ebx, ecx, edx;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2))
-        return FindSse2;
-    return nullptr;
+    return FindSse2; // part of every x86-64 processor and system
+#elif defined(__i386__)
+    // SSE2 needs both the processor and a system that saves its registers
+    // on each task switch: on Windows 95 and NT 4.0 the first SSE2
+    // instruction faults even where the processor has it.
+    return SystemSavesSseState() && ProcessorHasSse2() ? FindSse2 : nullptr;
 #else
     return nullptr;
 #endif
@@ -99,9 +137,9 @@ PatchResult RewriteTiffHeader(uint8_t *buffer, uint32_t size)
     // Signed on purpose: files of 100 bytes or fewer, and sizes of 2 GiB or
     // more, give a negative end and are not scanned at all.
     int32_t end = static_cast<int32_t>(size) - TailNeverScanned;
-    // The processor is asked once per process: in a virtual machine the
-    // question (cpuid) can cost tens of microseconds, as much as scanning a
-    // megabyte.
+    // The processor and the system are asked once per process: in a virtual
+    // machine the question (cpuid) can cost tens of microseconds, as much as
+    // scanning a megabyte.
     static TiffHeaderSearch find;
     if (!find) {
         TiffHeaderSearch simd = SimdTiffHeaderSearch();

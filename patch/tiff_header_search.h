@@ -12,7 +12,14 @@ constexpr int32_t TiffHeaderNotFound = -1;
 using TiffHeaderSearch = int32_t (*)(const uint8_t *buffer, int32_t first, int32_t end);
 
 int32_t FindTiffHeaderWordwise(const uint8_t *buffer, int32_t first, int32_t end);
-// nullptr where the processor cannot run it.
+// nullptr where the processor or the system cannot run it.
 TiffHeaderSearch SimdTiffHeaderSearch();
+
+// Whether the running system saves the SSE registers on task switches.
+// Windows answers from GetVersion (see below), without windows.h here.
+bool SystemSavesSseState();
+// The answer for a GetVersion value: Windows 98 and Me, and Windows 2000
+// and later, save them; Windows 95 and NT 4.0 do not.
+bool WindowsVersionSavesSseState(uint32_t version);
 
 #endif

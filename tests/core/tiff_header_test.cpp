@@ -133,6 +133,24 @@ TEST(RewriteTiffHeader, SecondRunOverPatchedFileChangesNothing)
     EXPECT_EQ(once, b);
 }
 
+// GetVersion's answer: low byte major, next minor, top bit the 95/98/Me line.
+TEST(WindowsVersionSavesSseState, OnlyFromWindows98AndWindows2000)
+{
+    const struct {
+        const char *system;
+        uint32_t version;
+        bool saves;
+    } systems[] = {
+        {"Windows 95", 0xC3B60004, false},     {"Windows 98", 0xC0000A04, true},
+        {"Windows Me", 0xC0005A04, true},      {"Windows NT 4.0", 0x05650004, false},
+        {"Windows 2000", 0x08930005, true},    {"Windows XP", 0x0A280105, true},
+        {"Windows 7", 0x1DB10106, true},       {"Windows 10", 0x4A61000A, true},
+        {"Win32s on Windows 3.1", 0x80000A03, false},
+    };
+    for (const auto &s : systems)
+        EXPECT_EQ(s.saves, WindowsVersionSavesSseState(s.version)) << s.system;
+}
+
 } // namespace
 
 namespace {

@@ -160,4 +160,32 @@ TEST(Batch, EmptyOrBlankCommandLineRunsTheDialog)
     }
 }
 
+// The same bytes whichever search runs: Wine reports Windows 95 and NT 4.0
+// (the portable search) and a current system (SSE2 where the processor has
+// it) to the real program. The files hold near misses of the header at
+// every alignment before the real one, deep in a large file.
+TEST(Batch, SameBytesOnEveryReportedWindowsVersion)
+{
+    Bytes deep = ExifJpeg(1 << 20);
+    const Bytes nearMisses[] = {{0x4D, 0x4D, 0x00, 0x2B}, {0x4D, 0x00, 0x2A}, {0x4D, 0x4D, 0x2A}, {0x2A, 0x4D, 0x4D}};
+    for (size_t at = 12, i = 0; at + 8 < 900000; at += 37 + i % 5, i++)
+        std::copy(nearMisses[i % 4].begin(), nearMisses[i % 4].end(), deep.begin() + at);
+    const Bytes exifJpeg = ExifJpeg();
+    std::copy_n(exifJpeg.begin() + 12, 8, deep.begin() + 900001); // the header, at an odd offset
+    const Bytes deepPatched = Patched(deep, 900001);
+
+    for (const char *version : {"win95", "nt40", "win7"}) {
+        SCOPED_TRACE(version);
+        ReportedWindowsVersion reported("Velmora.exe", version);
+        TempFolder folder;
+        const std::string exif = folder.Path("exif.jpg"), deepFile = folder.Path("deep.jpg");
+        WriteBytes(exif, ExifJpeg());
+        WriteBytes(deepFile, deep);
+        RunBatch(exif + " " + deepFile, [&] {
+            EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(exif));
+            EXPECT_EQ(deepPatched, ReadBytes(deepFile));
+        });
+    }
+}
+
 } // namespace

@@ -428,4 +428,22 @@ void *ImportReplacement::Swap(void *value)
     return previous;
 }
 
+ReportedWindowsVersion::ReportedWindowsVersion(const std::string &program, const char *version)
+    : key_("Software\\Wine\\AppDefaults\\" + program)
+{
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)) {
+        ADD_FAILURE() << "cannot write " << key_;
+        return;
+    }
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(version),
+                                            static_cast<DWORD>(strlen(version) + 1)));
+    RegCloseKey(key);
+}
+
+ReportedWindowsVersion::~ReportedWindowsVersion()
+{
+    RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str());
+}
+
 } // namespace velmora_test

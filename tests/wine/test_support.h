@@ -126,6 +126,18 @@ private:
     void *original_ = nullptr;
 };
 
+// Has Wine report another Windows version (its names: "win95", "nt40",
+// "win98", "win2k", ...) to every program of that file name started while
+// the object lives. Elsewhere it changes nothing.
+class ReportedWindowsVersion {
+public:
+    ReportedWindowsVersion(const std::string &program, const char *version);
+    ~ReportedWindowsVersion();
+
+private:
+    std::string key_;
+};
+
 } // namespace velmora_test
 
 #endif
