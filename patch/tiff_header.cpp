@@ -134,8 +134,11 @@ PatchResult RewriteTiffHeader(uint8_t *buffer, uint32_t size)
     if (size < 2 || buffer[0] != 0xFF || buffer[1] != 0xD8)
         return NotChanged;
 
-    // Signed on purpose: files of 100 bytes or fewer, and sizes of 2 GiB or
-    // more, give a negative end and are not scanned at all.
+    // Sizes of 2 GiB or more are not scanned: their low 32 bits compared as
+    // a signed value are negative. Below that every offset fits int32_t,
+    // and files of 100 bytes or fewer give a negative end: no scan either.
+    if (size > static_cast<uint32_t>(INT32_MAX))
+        return NotChanged;
     int32_t end = static_cast<int32_t>(size) - TailNeverScanned;
     // The processor and the system are asked once per process: in a virtual
     // machine the question (cpuid) can cost tens of microseconds, as much as

@@ -10,6 +10,10 @@
 #include "patch/tiff_header_search.h"
 #include "plain_search.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -132,6 +136,33 @@ TEST(RewriteTiffHeader, SecondRunOverPatchedFileChangesNothing)
     EXPECT_EQ(NotChanged, RewriteTiffHeader(b.data(), static_cast<uint32_t>(b.size())));
     EXPECT_EQ(once, b);
 }
+
+// Sizes of 2 GiB or more are never scanned, whatever their low bits say,
+// and nothing overflows on the way (the sanitizers would stop the test).
+// The buffers are reserved, not filled: only the marker and a header at
+// offset 12 are written, so a scan would find and rewrite that header.
+#if defined(__linux__) && UINTPTR_MAX > UINT32_MAX
+TEST(RewriteTiffHeader, SizesOf2GiBOrMoreAreNotScanned)
+{
+    const uint64_t reserved = uint64_t(1) << 32;
+    void *memory = mmap(nullptr, reserved, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED)
+        GTEST_SKIP() << "this host cannot reserve 4 GiB";
+    auto *b = static_cast<uint8_t *>(memory);
+    const Bytes head = MakeJpeg(20, {{12, kBigEndianHeader}});
+    std::copy(head.begin(), head.end(), b);
+    for (uint32_t size : {0x80000000u, 0x80000000u + 50, 0x80000000u + 99, 0x80000000u + 100, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(NotChanged, RewriteTiffHeader(b, size));
+        EXPECT_EQ(head, Bytes(b, b + head.size()));
+    }
+    // Just under 2 GiB is scanned like any file.
+    EXPECT_EQ(Changed, RewriteTiffHeader(b, 0x7FFFFFFFu));
+    EXPECT_EQ(With(head, 12, kLittleEndianHeader), Bytes(b, b + head.size()));
+    munmap(memory, reserved);
+}
+#endif
 
 // GetVersion's answer: low byte major, next minor, top bit the 95/98/Me line.
 TEST(WindowsVersionSavesSseState, OnlyFromWindows98AndWindows2000)
