@@ -9,13 +9,15 @@ using namespace velmora_test;
 
 namespace {
 
-// Runs Velmora.exe with `arguments`, expects exactly one completion box,
-// checks what `whileBoxShows` says at that moment, presses OK and expects
-// exit code 0 with no other window ever shown.
+// Runs Velmora.exe with the command line `programToken arguments`, expects
+// exactly one completion box, checks what `whileBoxShows` says at that
+// moment, presses OK and expects exit code 0 with no other window ever
+// shown. Token 0 is whatever the starter wrote there; the program itself
+// is always started.
 template <typename Check>
-void RunBatch(const std::string &arguments, Check whileBoxShows)
+void RunBatch(const std::string &arguments, Check whileBoxShows, const std::string &programToken = "Velmora.exe")
 {
-    VelmoraProcess velmora("Velmora.exe " + arguments);
+    VelmoraProcess velmora(programToken + " " + arguments);
     HWND box = velmora.WaitForWindow("#32770", nullptr);
     ASSERT_NE(nullptr, box) << "no completion box";
     EXPECT_EQ(kNotice, WindowText(box));
@@ -43,13 +45,14 @@ TEST(Batch, PatchesEveryFileInCommandLineOrder)
     TempFolder folder;
     // Three matching files named out of alphabetical order, a quoted path
     // with spaces, one that needs no change and one that does not exist.
+    // Token 0 names a matching JPEG too: it is never a file to patch.
     const std::string c = folder.Path("c.jpg"), a = folder.Path("a.jpg"), b = folder.Path("b.jpg");
-    const std::string spaced = folder.Path("My Photos b.jpg");
+    const std::string spaced = folder.Path("My Photos b.jpg"), zero = folder.Path("token0.jpg");
     const std::string little = folder.Path("little.jpg"), missing = folder.Path("missing.jpg");
-    for (const std::string &path : {c, a, b, spaced})
+    for (const std::string &path : {c, a, b, spaced, zero})
         WriteBytes(path, ExifJpeg());
     WriteBytes(little, LittleEndianJpeg());
-    const ULONGLONG littleWritten = LastWriteTime(little);
+    const ULONGLONG littleWritten = LastWriteTime(little), zeroWritten = LastWriteTime(zero);
 
     RunBatch(c + " " + missing + " " + a + " " + Quoted(spaced) + " " + little + " " + b, [&] {
         for (const std::string &path : {c, a, b, spaced}) {
@@ -59,7 +62,9 @@ TEST(Batch, PatchesEveryFileInCommandLineOrder)
         }
         EXPECT_EQ(LittleEndianJpeg(), ReadBytes(little));
         EXPECT_EQ(littleWritten, LastWriteTime(little));
-    });
+        EXPECT_EQ(ExifJpeg(), ReadBytes(zero)) << "token 0 was patched";
+        EXPECT_EQ(zeroWritten, LastWriteTime(zero));
+    }, zero);
 }
 
 // Watches a folder for files being written, in the order the writes
@@ -127,8 +132,8 @@ TEST(Batch, FilesAreWrittenInCommandLineOrder)
              [&] { EXPECT_EQ(names, watch.Written()); });
 }
 
-// A token of 300 bytes whose first 255 bytes name an existing JPEG: the
-// cut-down path must never be opened.
+// A token of 256 bytes, the first length that no longer fits, whose first
+// 255 bytes name an existing JPEG: the cut-down path must never be opened.
 TEST(Batch, OverlongTokenIsSkippedNotCut)
 {
     TempFolder folder;
@@ -136,7 +141,7 @@ TEST(Batch, OverlongTokenIsSkippedNotCut)
     ASSERT_LT(prefix.size(), 200u);
     const std::string shortPath = prefix + std::string(255 - prefix.size() - 4, 'p') + ".jpg";
     ASSERT_EQ(255u, shortPath.size());
-    const std::string token = shortPath + std::string(45, 'x');
+    const std::string token = shortPath + "x";
     const std::string next = folder.Path("next.jpg");
     WriteBytes(shortPath, ExifJpeg());
     WriteBytes(next, ExifJpeg());
