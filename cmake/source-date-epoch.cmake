@@ -40,6 +40,7 @@ endif()
 # GNU ld (binutils 2.40) writes SOURCE_DATE_EPOCH from its environment as the
 # PE time stamp; the image checksum, computed over the file, then follows.
 # A changed time changes the link command, so the program is linked again.
+# (<LANG>_LINKER_LAUNCHER needs CMake 3.21, as the presets' version 3 does.)
 function(velmora_link_at_source_date target)
   foreach(lang C CXX)
     set_property(TARGET ${target} PROPERTY ${lang}_LINKER_LAUNCHER
