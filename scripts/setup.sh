@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs, as root on Debian, everything Velmora needs to build and test:
 # the MinGW-w64 i686 cross compiler, Wine (32-bit), CMake, GoogleTest sources,
-# Google Benchmark, clang with libFuzzer, Xvfb with a CJK font, and the
+# Google Benchmark, clang with libFuzzer, Xvfb with a CJK font, Python 3, and the
 # zh_CN.UTF-8 locale that gives Wine code page 936.
 # Quick and silent when all of it is already there.
 set -euo pipefail
 
 packages=(
   cmake g++ googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 python3
   wine wine32 xvfb locales fonts-wqy-microhei python3-xlib
 )
 
