@@ -8,6 +8,7 @@
 
 #include "patch/patch.h"
 #include "patch/tiff_header_search.h"
+#include "jpeg_fixtures.h"
 #include "plain_search.h"
 
 #if defined(__linux__)
@@ -15,33 +16,6 @@
 #endif
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-const Bytes kBigEndianHeader = {0x4D, 0x4D, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08};
-const Bytes kLittleEndianHeader = {0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00};
-
-// A JPEG-like buffer of `size` bytes: FF D8, filler that never forms the
-// pattern, and the given bytes placed at the given offsets.
-Bytes MakeJpeg(size_t size, std::vector<std::pair<size_t, Bytes>> placed = {})
-{
-    Bytes b(size);
-    for (size_t i = 0; i < size; i++)
-        b[i] = static_cast<uint8_t>(0x10 + i % 0x30);
-    if (size >= 2) {
-        b[0] = 0xFF;
-        b[1] = 0xD8;
-    }
-    for (auto &[offset, bytes] : placed)
-        std::copy(bytes.begin(), bytes.end(), b.begin() + offset);
-    return b;
-}
-
-Bytes With(Bytes b, size_t offset, const Bytes &bytes)
-{
-    std::copy(bytes.begin(), bytes.end(), b.begin() + offset);
-    return b;
-}
 
 const Bytes kExifStart = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x40, 'E', 'x', 'i', 'f', 0x00, 0x00};
 

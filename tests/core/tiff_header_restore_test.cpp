@@ -1,0 +1,424 @@
+// Undoing Velmora's byte rule: photos laid out as cameras write them, edge
+// cases of the directory check, and random photos run through the rule and
+// back. Every check covers the whole buffer, so a stray write anywhere shows,
+// and the buffers are exactly as large as given, so reading past them shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jpeg_fixtures.h"
+#include "patch/patch.h"
+#include "patch/restore.h"
+
+namespace {
+
+Bytes Cat(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// One directory entry, its value in the block's byte order. A value of up to
+// 4 bytes sits in the entry; a longer one goes behind the directories, with
+// its offset in the entry. Going by the value's length rather than by count
+// and type lets a case put any count or offset in an entry.
+struct Field {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    Bytes value;
+};
+
+struct Directory {
+    std::vector<Field> fields;
+    uint32_t next = 0; // the next directory's offset
+};
+
+constexpr uint32_t DirectorySize(size_t entries)
+{
+    return static_cast<uint32_t>(2 + 12 * entries + 4);
+}
+
+// TIFF blocks in one byte order.
+class Tiff {
+public:
+    explicit Tiff(bool bigEndian) : bigEndian_(bigEndian) {}
+
+    Bytes U16(uint32_t v) const
+    {
+        const uint8_t high = static_cast<uint8_t>(v >> 8), low = static_cast<uint8_t>(v);
+        return bigEndian_ ? Bytes{high, low} : Bytes{low, high};
+    }
+    Bytes U32(uint32_t v) const
+    {
+        const Bytes high = U16(v >> 16), low = U16(v & 0xFFFF);
+        return bigEndian_ ? Cat(high, low) : Cat(low, high);
+    }
+
+    Field Ascii(uint16_t tag, const std::string &text) const
+    {
+        Bytes value(text.begin(), text.end());
+        value.push_back(0);
+        return {tag, 2, static_cast<uint32_t>(value.size()), value};
+    }
+    Field Short(uint16_t tag, uint16_t v) const { return {tag, 3, 1, U16(v)}; }
+    Field Long(uint16_t tag, uint32_t v) const { return {tag, 4, 1, U32(v)}; }
+    Field Rational(uint16_t tag, uint32_t numerator, uint32_t denominator) const
+    {
+        return {tag, 5, 1, Cat(U32(numerator), U32(denominator))};
+    }
+
+    // The header (first directory at 8), the directories one after another,
+    // then the values that do not fit in their entries.
+    Bytes Block(const std::vector<Directory> &directories) const
+    {
+        uint32_t valuesAt = 8;
+        for (const Directory &d : directories)
+            valuesAt += DirectorySize(d.fields.size());
+        Bytes entries, values;
+        for (const Directory &d : directories) {
+            entries = Cat(entries, U16(static_cast<uint32_t>(d.fields.size())));
+            for (const Field &f : d.fields) {
+                entries = Cat(Cat(Cat(entries, U16(f.tag)), U16(f.type)), U32(f.count));
+                if (f.value.size() <= 4) {
+                    Bytes inEntry = f.value;
+                    inEntry.resize(4);
+                    entries = Cat(entries, inEntry);
+                } else {
+                    entries = Cat(entries, U32(valuesAt + static_cast<uint32_t>(values.size())));
+                    values = Cat(values, f.value);
+                }
+            }
+            entries = Cat(entries, U32(d.next));
+        }
+        return Cat(Cat(bigEndian_ ? kBigEndianHeader : kLittleEndianHeader, entries), values);
+    }
+
+private:
+    bool bigEndian_;
+};
+
+// A TIFF block as Velmora's rule leaves it: the little-endian header over a
+// big-endian block.
+Bytes Velmorad(const Bytes &bigEndianBlock)
+{
+    return With(bigEndianBlock, 0, kLittleEndianHeader);
+}
+
+// IFD0 as a camera writes it, pointing at the Exif directory behind it and
+// on to the thumbnail's directory.
+Bytes CameraTiff(bool bigEndian)
+{
+    const Tiff t(bigEndian);
+    const uint32_t exifDirectory = 8 + DirectorySize(7);
+    const uint32_t thumbnailDirectory = exifDirectory + DirectorySize(4);
+    const std::string when = "2024:05:01 10:20:30";
+    return t.Block({
+        {{t.Ascii(0x010F, "Canon"), t.Ascii(0x0110, "Canon EOS 5D Mark IV"), t.Short(0x0112, 1),
+          t.Rational(0x011A, 72, 1), t.Rational(0x011B, 72, 1), t.Ascii(0x0132, when),
+          t.Long(0x8769, exifDirectory)},
+         thumbnailDirectory},
+        {{t.Rational(0x829A, 1, 250), t.Rational(0x829D, 28, 10), t.Short(0x8827, 400),
+          t.Ascii(0x9003, when)}},
+        {{t.Short(0x0103, 6), t.Rational(0x011A, 72, 1), t.Rational(0x011B, 72, 1), t.Short(0x0128, 2)}},
+    });
+}
+
+// The multi-picture index that cameras put in APP2: a big-endian TIFF
+// block of its own.
+Bytes MultiPictureTiff()
+{
+    const Tiff t(true);
+    return t.Block({{{{0xB000, 7, 4, Bytes{'0', '1', '0', '0'}}, t.Long(0xB001, 2), {0xB002, 7, 32, Bytes(32, 0)}}}});
+}
+
+Bytes Segment(uint8_t marker, const std::string &identifier, const Bytes &body)
+{
+    const size_t length = 2 + identifier.size() + body.size();
+    const Bytes start = {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    return Cat(Cat(start, Bytes(identifier.begin(), identifier.end())), body);
+}
+
+const Bytes kJfif = Segment(0xE0, std::string("JFIF\0", 5), {1, 1, 0, 0, 1, 0, 1, 0, 0});
+Bytes Exif(const Bytes &tiff) { return Segment(0xE1, std::string("Exif\0\0", 6), tiff); }
+Bytes MultiPicture(const Bytes &tiff) { return Segment(0xE2, std::string("MPF\0", 4), tiff); }
+
+// FF D8, the segments, then picture data up to `size` bytes.
+Bytes Photo(const std::vector<Bytes> &segments, size_t size = 1200)
+{
+    Bytes head = {0xFF, 0xD8};
+    for (const Bytes &s : segments)
+        head = Cat(head, s);
+    return MakeJpeg(size, {{0, head}});
+}
+
+Bytes RandomBytes(size_t size, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes b(size);
+    for (uint8_t &byte : b)
+        byte = static_cast<uint8_t>(random());
+    return b;
+}
+
+struct RestoreCase {
+    const char *name;
+    Bytes photo;
+    int velmoraRuns;              // times Velmora's rule changes the photo first
+    std::vector<uint32_t> places; // where each restore then writes, in order
+    Bytes output;                 // the whole buffer once no place is left
+};
+
+void PrintTo(const RestoreCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<RestoreCase> CameraCases()
+{
+    std::vector<RestoreCase> cases;
+    const Bytes exifAt12 = Photo({Exif(CameraTiff(true))});
+    cases.push_back({"CameraHeaderAt12", exifAt12, 1, {12}, exifAt12});
+    const Bytes exifAt30 = Photo({kJfif, Exif(CameraTiff(true))});
+    cases.push_back({"CameraHeaderAt30AfterJfif", exifAt30, 1, {30}, exifAt30});
+    cases.push_back({"UnchangedBigEndianPhoto", exifAt12, 0, {}, exifAt12});
+
+    // A second run changes the multi-picture header; undoing goes from the back.
+    const Bytes exif = Exif(CameraTiff(true));
+    const uint32_t multiAt = static_cast<uint32_t>(2 + exif.size() + 8);
+    const Bytes two = Photo({exif, MultiPicture(MultiPictureTiff())});
+    cases.push_back({"TwoHeadersOneRun", two, 1, {12}, two});
+    cases.push_back({"TwoHeadersTwoRuns", two, 2, {multiAt, 12}, two});
+
+    // The little-endian photo's own header holds the very bytes Velmora
+    // writes, over a directory that reads only little-endian.
+    const Bytes littleExif = Exif(CameraTiff(false));
+    const Bytes little = Photo({littleExif});
+    cases.push_back({"GenuineLittleEndianPhoto", little, 0, {}, little});
+    const Bytes littleThenMulti = Photo({littleExif, MultiPicture(MultiPictureTiff())});
+    cases.push_back({"LittleEndianPhotoChangedFurtherOn", littleThenMulti, 1,
+                     {static_cast<uint32_t>(2 + littleExif.size() + 8)}, littleThenMulti});
+
+    // The rule also changes the pattern in picture data, where no directory
+    // follows: that cannot be told from chance, so it stays.
+    const Bytes inPictureData = With(With(little, 700, kBigEndianHeader), 708, RandomBytes(400, 7));
+    cases.push_back({"ChangeInPictureDataStays", inPictureData, 1, {},
+                     With(inPictureData, 700, kLittleEndianHeader)});
+
+    // Velmora's bytes over a good directory, as a place of their own and
+    // behind a big-endian header the rule left, so not its work.
+    const Bytes copy = Velmorad(CameraTiff(true));
+    const Bytes copyAlone = MakeJpeg(1200, {{700, copy}});
+    cases.push_back({"PlaceWithNoHeaderBefore", copyAlone, 0, {700}, With(copyAlone, 700, kBigEndianHeader)});
+    const Bytes copyBehindHeader = With(exifAt12, 700, copy);
+    cases.push_back({"PlaceAfterUnchangedBigEndianHeader", copyBehindHeader, 0, {}, copyBehindHeader});
+    return cases;
+}
+
+// Velmora's bytes over a big-endian block at `at` in a filler buffer of `size`.
+Bytes Planted(size_t size, size_t at, const Bytes &bigEndianBlock)
+{
+    Bytes b = MakeJpeg(size);
+    b.resize(std::max(size, at + bigEndianBlock.size()));
+    b = With(b, at, Velmorad(bigEndianBlock));
+    b.resize(size);
+    return b;
+}
+
+// A case where restoring writes at `at` when `restored`, and nothing at all
+// otherwise.
+RestoreCase Single(const char *name, const Bytes &input, uint32_t at, bool restored)
+{
+    if (restored)
+        return {name, input, 0, {at}, With(input, at, kBigEndianHeader)};
+    return {name, input, 0, {}, input};
+}
+
+std::vector<RestoreCase> BoundaryCases()
+{
+    const Tiff t(true);
+    std::vector<RestoreCase> cases;
+
+    // Places run from 1 to size - 101, as the rule's do.
+    const Bytes small = t.Block({{{t.Short(0x0112, 1)}}});
+    cases.push_back(Single("PlaceAtSizeMinus101", Planted(300, 199, small), 199, true));
+    cases.push_back(Single("PlaceAtSizeMinus100", Planted(300, 200, small), 200, false));
+    cases.push_back(Single("TooShortToScan", Planted(100, 2, small), 2, false));
+    cases.push_back(Single("Empty", Bytes{}, 0, false));
+    Bytes png = Planted(300, 12, small);
+    png[0] = 0x89;
+    png[1] = 'P';
+    cases.push_back(Single("NotStartingWithFFD8", png, 12, false));
+
+    // Directory, value and next directory each reaching exactly to the last
+    // byte, then one byte past it.
+    const Bytes eightEntries = t.Block({{std::vector<Field>(8, t.Short(0x0112, 1))}});
+    const size_t entriesEnd = 200 + eightEntries.size();
+    cases.push_back(Single("EntriesEndAtLastByte", Planted(entriesEnd, 200, eightEntries), 200, true));
+    cases.push_back(Single("EntriesEndPastLastByte", Planted(entriesEnd - 1, 200, eightEntries), 200, false));
+
+    const Bytes longValue = t.Block({{{t.Short(0x0112, 1), t.Ascii(0x010E, std::string(80, 'x'))}}});
+    const size_t valueEnd = 200 + longValue.size();
+    cases.push_back(Single("ValueEndsAtLastByte", Planted(valueEnd, 200, longValue), 200, true));
+    cases.push_back(Single("ValueEndsPastLastByte", Planted(valueEnd - 1, 200, longValue), 200, false));
+
+    const uint32_t toEnd = 300 - 150;
+    cases.push_back(Single("NextDirectoryAtLastByte",
+                           Planted(300, 150, t.Block({{{t.Short(0x0112, 1)}, toEnd - 1}})), 150, true));
+    cases.push_back(Single("NextDirectoryPastLastByte",
+                           Planted(300, 150, t.Block({{{t.Short(0x0112, 1)}, toEnd}})), 150, false));
+    return cases;
+}
+
+// What makes a directory well-formed, each time at place 150 of 400 bytes.
+// A sum of place and offset that wraps round 2^32 lands inside the buffer:
+// only arithmetic that cannot wrap rejects these.
+std::vector<RestoreCase> DirectoryCases()
+{
+    const Tiff t(true);
+    const auto at150 = [&](const char *name, std::vector<Field> fields, bool restored, uint32_t next = 0) {
+        return Single(name, Planted(400, 150, t.Block({{fields, next}})), 150, restored);
+    };
+    const uint32_t wrapsTo20 = 0u - 150u + 20u;
+    return {
+        // Read little-endian, the next directory's offset lies outside: only
+        // the missing entries reject this one.
+        at150("NoEntries", {}, false, 20),
+        at150("TypeZero", {{0x0112, 0, 1, t.U16(1)}}, false),
+        at150("TypeThirteen", {{0x0112, 13, 1, t.U16(1)}}, false),
+        at150("TypeTwelveDouble", {{0x0112, 12, 1, Bytes(8, 0x40)}}, true),
+        at150("TagsOutOfOrder", {t.Ascii(0x0132, "2024:05:01 10:20:30"), t.Short(0x0112, 1), t.Ascii(0x010F, "Canon")},
+              true),
+        // Up to 4 bytes are the value itself, from 5 on an offset.
+        at150("FourByteValueInEntry", {{0x010F, 2, 4, Bytes{'a', 'b', 'c', 0}}}, true),
+        at150("FiveByteValueOutside", {{0x010F, 2, 5, t.U32(400 - 150)}}, false),
+        at150("EightByteValueOutside", {{0x011A, 5, 1, t.U32(400 - 150 - 7)}}, false),
+        at150("LongCountTimesFourWrapsTo4", {{0x0112, 4, 0x40000001, t.U32(0)}}, false),
+        at150("RationalCountTimesEightWrapsTo0", {{0x011A, 5, 0x20000000, t.U32(0)}}, false),
+        at150("ValueOffsetWrapsIntoBuffer", {{0x010F, 2, 16, t.U32(wrapsTo20)}}, false),
+        at150("ValueOffsetInsideButValueTooLong", {{0x010F, 2, 400 - 150 - 20 + 1, t.U32(20)}}, false),
+        at150("NextDirectoryWrapsIntoBuffer", {t.Short(0x0112, 1)}, false, wrapsTo20),
+    };
+}
+
+class RestoreTiffHeaderTest : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(RestoreTiffHeaderTest, RestoresTheProvenPlacesOnly)
+{
+    const RestoreCase &c = GetParam();
+    Bytes buffer = c.photo;
+    const uint32_t size = static_cast<uint32_t>(buffer.size());
+    for (int run = 1; run <= c.velmoraRuns; run++)
+        ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size)) << "Velmora's run " << run;
+    for (uint32_t place : c.places) {
+        const Bytes before = buffer;
+        ASSERT_EQ(place, FindVelmoraChange(buffer.data(), size));
+        EXPECT_EQ(Changed, RestoreTiffHeader(buffer.data(), size));
+        EXPECT_EQ(With(before, place, kBigEndianHeader), buffer) << "restoring at " << place;
+    }
+    EXPECT_EQ(VelmoraChangeNotFound, FindVelmoraChange(buffer.data(), size));
+    EXPECT_EQ(NotChanged, RestoreTiffHeader(buffer.data(), size));
+    EXPECT_EQ(c.output, buffer);
+}
+
+const auto kCaseName = [](const auto &info) { return std::string(info.param.name) + "_" + std::to_string(info.index); };
+INSTANTIATE_TEST_SUITE_P(Camera, RestoreTiffHeaderTest, ::testing::ValuesIn(CameraCases()), kCaseName);
+INSTANTIATE_TEST_SUITE_P(Boundary, RestoreTiffHeaderTest, ::testing::ValuesIn(BoundaryCases()), kCaseName);
+INSTANTIATE_TEST_SUITE_P(Directory, RestoreTiffHeaderTest, ::testing::ValuesIn(DirectoryCases()), kCaseName);
+
+// A big-endian block whose first directory has random tags (in no order),
+// types and values; the next directory's offset is 0 or inside the block.
+Bytes RandomBigEndianTiff(std::mt19937 &random)
+{
+    static const uint32_t kTypeSize[] = {1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    const Tiff t(true);
+    Directory directory;
+    for (uint32_t i = 0, n = 1 + random() % 10; i < n; i++) {
+        const uint16_t type = static_cast<uint16_t>(1 + random() % 12);
+        const uint32_t count = random() % 6;
+        directory.fields.push_back(
+            {static_cast<uint16_t>(random()), type, count, RandomBytes(count * kTypeSize[type - 1], random())});
+    }
+    if (random() % 2)
+        directory.next = static_cast<uint32_t>(random() % t.Block({directory}).size());
+    return t.Block({directory});
+}
+
+// Random bytes, sometimes with Velmora's eight bytes over them: never a place
+// to restore, as no directory follows.
+Bytes RandomGap(std::mt19937 &random, size_t size)
+{
+    Bytes gap = RandomBytes(size, random());
+    if (size >= 8 && random() % 2)
+        gap = With(gap, random() % (size - 7), kLittleEndianHeader);
+    return gap;
+}
+
+// FF D8, then random gaps around one or two big-endian blocks, and sometimes
+// an unchanged big-endian header in the tail behind them.
+struct RandomPhoto {
+    Bytes bytes;
+    std::vector<uint32_t> blocks; // where the big-endian blocks start
+};
+
+RandomPhoto MakeRandomPhoto(std::mt19937 &random)
+{
+    RandomPhoto photo{{0xFF, 0xD8}, {}};
+    for (uint32_t i = 0, n = 1 + random() % 2; i < n; i++) {
+        photo.bytes = Cat(photo.bytes, RandomGap(random, random() % 60));
+        photo.blocks.push_back(static_cast<uint32_t>(photo.bytes.size()));
+        photo.bytes = Cat(photo.bytes, RandomBigEndianTiff(random));
+    }
+    // At least 100 bytes, so that the last block's header is scanned.
+    Bytes tail = RandomGap(random, 100 + random() % 400);
+    if (random() % 3 == 0)
+        tail = With(tail, random() % (tail.size() - 7), kBigEndianHeader);
+    photo.bytes = Cat(photo.bytes, tail);
+    return photo;
+}
+
+// Whether Velmora's rule, run once per block, changes the blocks' headers in
+// order: random bytes may form a big-endian header before one.
+bool RuleChangesTheBlocks(const RandomPhoto &photo)
+{
+    std::vector<uint32_t> headers;
+    for (uint32_t k = 1; k + 101 <= photo.bytes.size() && headers.size() < photo.blocks.size(); k++)
+        if (std::equal(kBigEndianHeader.begin(), kBigEndianHeader.begin() + 4, photo.bytes.begin() + k))
+            headers.push_back(k);
+    return headers == photo.blocks;
+}
+
+// Velmora's rule run once per block and restoring as often gives back the
+// photo, passing through each run's result in reverse; restoring leaves the
+// photo itself alone.
+TEST(RestoreTiffHeader, UndoesVelmorasRunsOnRandomPhotos)
+{
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 3000; round++) {
+        RandomPhoto photo;
+        do
+            photo = MakeRandomPhoto(random);
+        while (!RuleChangesTheBlocks(photo));
+        SCOPED_TRACE("round " + std::to_string(round));
+        const uint32_t size = static_cast<uint32_t>(photo.bytes.size());
+
+        Bytes buffer = photo.bytes;
+        ASSERT_EQ(NotChanged, RestoreTiffHeader(buffer.data(), size));
+        ASSERT_EQ(photo.bytes, buffer);
+
+        std::vector<Bytes> afterRuns = {photo.bytes};
+        for (uint32_t at : photo.blocks) {
+            ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size));
+            ASSERT_EQ(With(afterRuns.back(), at, kLittleEndianHeader), buffer);
+            afterRuns.push_back(buffer);
+        }
+        for (size_t run = photo.blocks.size(); run-- > 0;) {
+            ASSERT_EQ(photo.blocks[run], FindVelmoraChange(buffer.data(), size));
+            ASSERT_EQ(Changed, RestoreTiffHeader(buffer.data(), size));
+            ASSERT_EQ(afterRuns[run], buffer);
+        }
+    }
+}
+
+} // namespace
