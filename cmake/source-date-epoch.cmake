@@ -42,8 +42,6 @@ endif()
 # A changed time changes the link command, so the program is linked again.
 # (<LANG>_LINKER_LAUNCHER needs CMake 3.21, as the presets' version 3 does.)
 function(velmora_link_at_source_date target)
-  foreach(lang C CXX)
-    set_property(TARGET ${target} PROPERTY ${lang}_LINKER_LAUNCHER
-      ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${VELMORA_SOURCE_DATE_EPOCH})
-  endforeach()
+  set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER
+    ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${VELMORA_SOURCE_DATE_EPOCH})
 endfunction()
