@@ -152,8 +152,7 @@ PatchResult RewriteTiffHeader(uint8_t *buffer, uint32_t size)
     if (k == TiffHeaderNotFound)
         return NotChanged;
 
-    uint8_t *p = buffer + k;
-    p[0] = 0x49; p[1] = 0x49; p[2] = 0x2A; p[3] = 0x00;
-    p[4] = 0x08; p[5] = 0x00; p[6] = 0x00; p[7] = 0x00;
+    for (uint32_t i = 0; i < sizeof RewrittenTiffHeader; i++)
+        buffer[k + i] = RewrittenTiffHeader[i];
     return Changed;
 }

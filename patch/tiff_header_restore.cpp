@@ -1,10 +1,8 @@
+#include "patch.h"
 #include "restore.h"
 #include "tiff_header_search.h"
 
 namespace {
-
-// What Velmora's rule leaves at the place it changed.
-constexpr uint8_t VelmoraTiffHeader[8] = {0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00};
 
 // Velmora's rule starts no change in the last 100 bytes, and scans no
 // buffer of 2 GiB or more.
@@ -43,8 +41,8 @@ bool LiesInside(uint32_t size, uint32_t tiffStart, uint32_t offset, uint32_t len
 
 bool IsVelmoraChange(const uint8_t *buffer, uint32_t size, uint32_t k)
 {
-    for (uint32_t i = 0; i < sizeof VelmoraTiffHeader; i++)
-        if (buffer[k + i] != VelmoraTiffHeader[i])
+    for (uint32_t i = 0; i < sizeof RewrittenTiffHeader; i++)
+        if (buffer[k + i] != RewrittenTiffHeader[i])
             return false;
     return IsWellFormedFirstDirectory(buffer, size, k, TiffByteOrder::BigEndian) &&
            !IsWellFormedFirstDirectory(buffer, size, k, TiffByteOrder::LittleEndian);
