@@ -6,10 +6,8 @@ namespace {
 // What Velmora's rule leaves at the place it changed.
 constexpr uint8_t VelmoraTiffHeader[8] = {0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00};
 
-// Velmora's rule starts no change in the last 100 bytes, and scans no
-// buffer of 2 GiB or more.
+// Velmora's rule starts no change in the last 100 bytes.
 constexpr uint32_t TailNeverChanged = 100;
-constexpr uint32_t LargestChangedSize = 0x7FFFFFFFu;
 
 // Offsets inside a TIFF block: the first directory, which starts with its
 // 16-bit entry count; then the entries; the field type, count and value (or
