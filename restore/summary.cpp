@@ -8,6 +8,9 @@ namespace {
 constexpr char TagGap[] = "  ";
 constexpr char LineBreak[] = "\n";
 
+// The most bytes of a path on one line of the box, where its folders allow.
+constexpr uint32_t PathLineWidth = 60;
+
 // Text built up in a fixed buffer: a piece goes in only where all of it and
 // the closing NUL fit, so nothing is ever cut or written past the end.
 struct TextBuffer {
@@ -16,17 +19,50 @@ struct TextBuffer {
     uint32_t length;
 };
 
-bool Append(TextBuffer &out, const char *piece)
+bool AppendBytes(TextBuffer &out, const char *piece, uint32_t pieceLength)
 {
-    uint32_t pieceLength = 0;
-    while (piece[pieceLength])
-        pieceLength++;
     if (pieceLength >= out.capacity - out.length)
         return false;
     for (uint32_t i = 0; i < pieceLength; i++)
         out.text[out.length + i] = piece[i];
     out.length += pieceLength;
     out.text[out.length] = '\0';
+    return true;
+}
+
+bool Append(TextBuffer &out, const char *piece)
+{
+    uint32_t pieceLength = 0;
+    while (piece[pieceLength])
+        pieceLength++;
+    return AppendBytes(out, piece, pieceLength);
+}
+
+// A message box breaks lines only at spaces and hyphens, and widens itself
+// for anything longer, up to past the screen's edge for a deep folder. So
+// the path goes on in a new, indented line after a backslash wherever its
+// line would otherwise hold more than PathLineWidth bytes of it. A byte
+// 0x5C always ends a character, also in a double-byte code page, so a
+// break after it never splits one; a folder or file name longer than the
+// width stays whole.
+bool AppendPath(TextBuffer &out, const char *path)
+{
+    const char *line = path;
+    for (const char *piece = path; *piece;) {
+        uint32_t pieceLength = 0; // up to and with the next backslash
+        while (piece[pieceLength] && piece[pieceLength] != '\\')
+            pieceLength++;
+        if (piece[pieceLength])
+            pieceLength++;
+        if (piece != line && static_cast<uint32_t>(piece - line) + pieceLength > PathLineWidth) {
+            if (!Append(out, LineBreak) || !Append(out, TextPathIndent))
+                return false;
+            line = piece;
+        }
+        if (!AppendBytes(out, piece, pieceLength))
+            return false;
+        piece += pieceLength;
+    }
     return true;
 }
 
@@ -84,7 +120,7 @@ void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *pa
 
     TextBuffer names = {summary.names, sizeof summary.names, summary.namesLength};
     if (Append(names, LineBreak) && Append(names, OutcomeTag(outcome)) && Append(names, TagGap) &&
-        Append(names, path) && (outcome != PathTooLong || Append(names, TextCutMark))) {
+        AppendPath(names, path) && (outcome != PathTooLong || Append(names, TextCutMark))) {
         summary.namesLength = names.length;
         summary.listed++;
     } else {

@@ -15,7 +15,8 @@ extern const char TextNothingToRestoreLabel[];
 extern const char TextFailedLabel[];
 extern const char TextFilesUnit[];
 // Then a heading and one line per file not restored: its outcome's tag, a
-// gap and the path, with a mark after a path that was cut short.
+// gap and the path (on more lines where it is long), with a mark after a
+// path that was cut short.
 extern const char TextNotRestoredHeading[];
 extern const char TextNothingToRestoreTag[];
 extern const char TextCouldNotOpenTag[];
@@ -23,6 +24,9 @@ extern const char TextCouldNotReadTag[];
 extern const char TextCouldNotWriteTag[];
 extern const char TextPathTooLongTag[];
 extern const char TextCutMark[];
+// Before the rest of a long path on a line of its own: as wide as a tag
+// and the gap after it.
+extern const char TextPathIndent[];
 // Last, how many files had no room for their line.
 extern const char TextLeftOutBefore[];
 extern const char TextLeftOutAfter[];

@@ -28,6 +28,12 @@ std::string Line(const char *tag, const std::string &path)
     return std::string("\n") + tag + "  " + path;
 }
 
+// The rest of a long path, on a line of its own.
+std::string Continued(const std::string &rest)
+{
+    return std::string("\n") + TextPathIndent + rest;
+}
+
 std::string LeftOut(uint32_t files)
 {
     return std::string("\n") + TextLeftOutBefore + std::to_string(files) + TextLeftOutAfter;
@@ -67,6 +73,7 @@ std::vector<SummaryCase> Cases()
     const std::string first(room / 2 - kLineOverhead, 'a');
     const std::string second(room - room / 2 - kLineOverhead, 'b');
     const std::string secondTooLong = second + "b";
+    const std::string folder50(50, 'f');
 
     return {
         {"NothingNoted", {}, Counts(0, 0, 0)},
@@ -92,6 +99,25 @@ std::vector<SummaryCase> Cases()
          Counts(0, 1, 1) + kHeading + Line(TextNothingToRestoreTag, first) + LeftOut(1)},
         {"PathLongerThanTheWholeRoom", {{CouldNotOpen, std::string(2000, 'x')}},
          Counts(0, 0, 1) + kHeading + LeftOut(1)},
+
+        // A long path goes on in a new line after the backslash before the
+        // piece that would take its line past 60 bytes.
+        {"PathOf60BytesOnOneLine", {{CouldNotOpen, "C:\\" + folder50 + "\\" + std::string(6, 'n')}},
+         Counts(0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\" + std::string(6, 'n'))},
+        {"PathOf61BytesOnTwoLines", {{CouldNotOpen, "C:\\" + folder50 + "\\" + std::string(7, 'n')}},
+         Counts(0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
+             Continued(std::string(7, 'n'))},
+        {"DeepPathOnThreeLines",
+         {{NothingToRestore, "D:\\" + folder50 + "\\" + folder50 + "\\" + folder50 + "\\a.jpg"}},
+         Counts(0, 1, 0) + kHeading + Line(TextNothingToRestoreTag, "D:\\" + folder50 + "\\") +
+             Continued(folder50 + "\\") + Continued(folder50 + "\\a.jpg")},
+        // A name longer than a line stays whole; a path without a backslash
+        // is never broken.
+        {"NameLongerThanALineStaysWhole", {{CouldNotRead, "C:\\" + std::string(100, 'x')}},
+         Counts(0, 0, 1) + kHeading + Line(TextCouldNotReadTag, "C:\\") + Continued(std::string(100, 'x'))},
+        {"CutPathWithItsMark", {{PathTooLong, "C:\\" + folder50 + "\\" + folder50}},
+         Counts(0, 0, 1) + kHeading + Line(TextPathTooLongTag, "C:\\" + folder50 + "\\") +
+             Continued(folder50 + TextCutMark)},
     };
 }
 

@@ -45,6 +45,7 @@ TEST(Texts, AreGbkBytes)
         {TextCouldNotWriteTag, "\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB"},                    // 无法写入
         {TextPathTooLongTag, "\xC2\xB7\xBE\xB6\xCC\xAB\xB3\xA4"},                      // 路径太长
         {TextCutMark, "\xA1\xAD"},                                                     // …
+        {TextPathIndent, "\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1  "},                    // four ideographic spaces, two spaces
         {TextLeftOutBefore, "\xA1\xAD\xA1\xAD\xC1\xED\xD3\xD0 "},                      // ……另有
         {TextLeftOutAfter, " \xB8\xF6\xCE\xB4\xC1\xD0\xB3\xF6"},                       //  个未列出
     };
