@@ -7,19 +7,20 @@
 // never opened for writing, so it cannot fail for that reason and keeps
 // its modification time.
 
-// Where Velmora's change sits in the open file: Restored with its place,
-// NothingToRestore, or CouldNotRead.
-static RestoreOutcome FindChange(HANDLE file, uint32_t &place)
+// The place of Velmora's latest change in the open file, or
+// VelmoraChangeNotFound; false when the file could not be read.
+static bool FindChange(HANDLE file, uint32_t &place)
 {
+    place = VelmoraChangeNotFound;
     DWORD sizeHigh = 0;
     SetLastError(NO_ERROR);
     const DWORD size = GetFileSize(file, &sizeHigh);
     if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
-        return CouldNotRead;
+        return false;
     // Velmora's rule never changes an empty file, nor one of 2 GiB or more:
     // nothing of these needs reading (an empty file cannot be mapped).
     if (size == 0 || sizeHigh != 0 || size > LargestChangedSize)
-        return NothingToRestore;
+        return true;
 
     // The mapping is exactly `size` bytes, so the view covers every byte the
     // rule reads even when another program has changed the length since:
@@ -27,30 +28,29 @@ static RestoreOutcome FindChange(HANDLE file, uint32_t &place)
     // cannot shrink below a mapping while it exists.
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, size, nullptr);
     if (!mapping)
-        return CouldNotRead;
-    RestoreOutcome outcome = CouldNotRead;
-    if (const void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
+        return false;
+    const void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    if (view) {
         place = FindVelmoraChange(static_cast<const uint8_t *>(view), size);
-        outcome = place == VelmoraChangeNotFound ? NothingToRestore : Restored;
         UnmapViewOfFile(view);
     }
     CloseHandle(mapping);
-    return outcome;
+    return view != nullptr;
 }
 
 // Writes RestoredTiffHeader at `place`, its 8 bytes and nothing else.
-static RestoreOutcome WriteBack(const char *path, uint32_t place)
+static bool WriteBack(const char *path, uint32_t place)
 {
     HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return CouldNotWrite;
+        return false;
     DWORD written = 0;
     const bool wrote = SetFilePointer(file, static_cast<LONG>(place), nullptr, FILE_BEGIN) == place &&
                        WriteFile(file, RestoredTiffHeader, sizeof RestoredTiffHeader, &written, nullptr) &&
                        written == sizeof RestoredTiffHeader;
     CloseHandle(file);
-    return wrote ? Restored : CouldNotWrite;
+    return wrote;
 }
 
 static RestoreOutcome RestoreFile(const char *path)
@@ -63,10 +63,28 @@ static RestoreOutcome RestoreFile(const char *path)
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return CouldNotOpen;
-    uint32_t place = VelmoraChangeNotFound;
-    RestoreOutcome outcome = FindChange(file, place);
-    if (outcome == Restored)
-        outcome = WriteBack(path, place);
+
+    // Every change of Velmora's is undone, the latest first: a photo it ran
+    // on twice (its EXIF block, then the multi-picture index behind it) is
+    // whole again after one run. A header written back ends the next search
+    // before it, so the places go down; one that does not shows that the
+    // write never reached the file.
+    RestoreOutcome outcome = NothingToRestore;
+    for (uint32_t last = VelmoraChangeNotFound;;) {
+        uint32_t place;
+        if (!FindChange(file, place)) {
+            outcome = CouldNotRead;
+            break;
+        }
+        if (place == VelmoraChangeNotFound)
+            break;
+        if (place >= last || !WriteBack(path, place)) {
+            outcome = CouldNotWrite;
+            break;
+        }
+        outcome = Restored;
+        last = place;
+    }
     CloseHandle(file);
     return outcome;
 }

@@ -80,9 +80,9 @@ void PrintTo(const RoundTrip &c, std::ostream *os) { *os << c.name; }
 
 class RestoreRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
-// Velmora.exe as often as it changes a header, then VelmoraRestore.exe as
-// often: each restore undoes the latest change, the last gives back the
-// original bytes, and one more finds nothing to put back.
+// Velmora.exe as often as it changes a header, then VelmoraRestore.exe
+// once: every change is undone and the original bytes are back. A second
+// run finds nothing to put back and writes nothing.
 TEST_P(RestoreRoundTrip, VelmoraThenRestoreGivesBackTheOriginal)
 {
     const RoundTrip &c = GetParam();
@@ -90,19 +90,16 @@ TEST_P(RestoreRoundTrip, VelmoraThenRestoreGivesBackTheOriginal)
     const std::string path = folder.Path("photo.jpg");
     WriteBytes(path, c.photo);
 
-    std::vector<Bytes> stages = {c.photo};
+    Bytes changed = c.photo;
     for (size_t at : c.changedAt) {
         RunVelmora({path});
-        stages.push_back(ChangedAt(stages.back(), at));
-        ASSERT_EQ(stages.back(), ReadBytes(path)) << "Velmora.exe's change at " << at;
+        changed = ChangedAt(changed, at);
+        ASSERT_EQ(changed, ReadBytes(path)) << "Velmora.exe's change at " << at;
     }
-    for (size_t run = c.changedAt.size(); run-- > 0;) {
-        SCOPED_TRACE("restore run undoing the change at " + std::to_string(c.changedAt[run]));
-        const RestoreRun restored = RunRestore({path});
-        EXPECT_EQ(Summary(1, 0, 0), restored.box);
-        EXPECT_EQ(kEveryFileDone, restored.exitCode);
-        ASSERT_EQ(stages[run], ReadBytes(path));
-    }
+    const RestoreRun restored = RunRestore({path});
+    EXPECT_EQ(Summary(1, 0, 0), restored.box);
+    EXPECT_EQ(kEveryFileDone, restored.exitCode);
+    ASSERT_EQ(c.photo, ReadBytes(path));
 
     Untouched original;
     original.Add(path);
@@ -114,10 +111,13 @@ TEST_P(RestoreRoundTrip, VelmoraThenRestoreGivesBackTheOriginal)
     EXPECT_TRUE(RenameAndDelete(path)) << "no handle may be left";
 }
 
+// The multi-picture index's header is big-endian too: Velmora's first run
+// changes the EXIF block's, a second run that one.
 INSTANTIATE_TEST_SUITE_P(
     Photos, RestoreRoundTrip,
     ::testing::Values(RoundTrip{"CameraPhotoExifAt12", kCameraPhoto, {12}},
                       RoundTrip{"CameraPhotoExifAfterJfif", Photo({kJfif, Exif(CameraTiff(true))}), {30}},
+                      RoundTrip{"TwoBigEndianHeadersChangedOnce", kTwoHeaderPhoto, {12}},
                       RoundTrip{"TwoBigEndianHeadersChangedTwice", kTwoHeaderPhoto, {12, kMultiPictureHeaderAt}}),
     [](const auto &info) { return std::string(info.param.name); });
 
