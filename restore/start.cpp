@@ -12,6 +12,7 @@ constexpr UINT ExitSomeFileFailed = 1; // one could not be opened, read or writt
 static void RestoreNamedFiles(uint32_t tokenCount)
 {
     for (uint32_t i = 1; i < tokenCount; i++) {
+        // Measured whole: the copy into pathBuffer cuts a longer token silently.
         const bool fits = GetArgLength(i) < sizeof RestoreState.pathBuffer;
         GetArg(i, RestoreState.pathBuffer, sizeof RestoreState.pathBuffer);
         RestoreListedPath(fits);

@@ -15,12 +15,6 @@ using namespace velmora_user;
 
 namespace {
 
-std::string ScenarioName()
-{
-    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(test->test_suite_name()) + "." + test->name();
-}
-
 // VelmoraRestore.exe started as from its icon, with its open-file dialog.
 class Chooser {
 public:
@@ -130,7 +124,7 @@ TEST(RestoreChooser, FilesInADriveRootKeepOneBackslash)
     WriteBytes(changed, ChangedAt(kCameraPhoto, 12));
     WriteBytes(little, Photo({Exif(CameraTiff(false))}));
 
-    const RestoreRun run = Chooser().Choose("C:\\", "\"" + changed.substr(3) + "\" \"" + little.substr(3) + "\"");
+    const RestoreRun run = Chooser().Choose("C:\\", Quoted(changed.substr(3)) + " " + Quoted(little.substr(3)));
     EXPECT_EQ(Summary(1, 1, 0, {{kNothingToRestore, little}}), run.box);
     EXPECT_EQ(kCameraPhoto, ReadBytes(changed));
     for (const std::string &path : {changed, little})
@@ -151,7 +145,7 @@ TEST(RestoreChooser, MoreNamesThanTheAnswerHoldsRestoresNone)
             const std::string name = std::string(200 - 3, 'n') + std::to_string(100 + i) + ".jpg";
             paths.push_back(folder.Path(name));
             WriteBytes(paths.back(), ChangedAt(kCameraPhoto, 12));
-            typed += "\"" + name + "\" ";
+            typed += Quoted(name) + " ";
         }
         Untouched untouched;
         for (const std::string &path : paths)

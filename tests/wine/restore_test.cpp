@@ -21,11 +21,6 @@ using velmora_user::ShortFolder;
 
 namespace {
 
-std::string Quoted(const std::string &path)
-{
-    return "\"" + path + "\"";
-}
-
 std::string CommandLine(const std::string &programToken, const std::vector<std::string> &paths)
 {
     std::string line = programToken;
@@ -252,7 +247,7 @@ TEST(Restore, BoxSumsUpEveryOutcome)
 
     const RestoreRun run = RunRestore(
         {restored1, little, missing, subfolder, held, unmappable, cutPath + "x", restored2},
-        [](HWND box) { velmora_user::Screenshot(box, "Restore.BoxSumsUpEveryOutcome"); }, Quoted(token0));
+        [](HWND box) { velmora_user::Screenshot(box, velmora_user::ScenarioName()); }, Quoted(token0));
     CloseHandle(viewer);
 
     EXPECT_EQ(Summary(2, 1, 5,

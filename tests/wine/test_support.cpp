@@ -64,6 +64,11 @@ void RemoveTree(const std::string &folder)
     RemoveDirectoryA(folder.c_str());
 }
 
+std::string Quoted(const std::string &text)
+{
+    return "\"" + text + "\"";
+}
+
 std::string UnixPath(const std::string &path)
 {
     using Convert = char *(CDECL *)(LPCWSTR);

@@ -35,6 +35,10 @@ std::string ResultLine(const std::string &path, bool changed);
 // Removes a folder with everything in it.
 void RemoveTree(const std::string &folder);
 
+// A path or name in double quotes, as a command line or the open-file
+// dialog's name box takes one with spaces.
+std::string Quoted(const std::string &text);
+
 // The Linux path Wine uses for a Windows one; empty off Wine.
 std::string UnixPath(const std::string &path);
 

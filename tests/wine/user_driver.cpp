@@ -218,6 +218,16 @@ std::string Screenshot(HWND window, const std::string &name)
     return SaveScreenshot(window, name);
 }
 
+std::string ScenarioName()
+{
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char &c : name)
+        if (c == '/')
+            c = '_';
+    return name;
+}
+
 namespace {
 
 BOOL CALLBACK FindEdit(HWND child, LPARAM found)

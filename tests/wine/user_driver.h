@@ -66,6 +66,8 @@ void SetTextOf(HWND edit, const std::string &ansi);
 // A real window of the process, once it has been drawn: the screenshot
 // shows what a person sees. Returns the PNG's path.
 std::string Screenshot(HWND window, const std::string &name);
+// The running test's suite and name, fit for a screenshot's file name.
+std::string ScenarioName();
 
 // The open-file dialog that 修改文件 brings up.
 class OpenFileDialog {
