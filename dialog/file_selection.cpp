@@ -1,9 +1,8 @@
 #include "../common/app_state.h"
+#include "../common/open_file_answer.h"
 #include "../common/texts.h"
 #include "main_dialog.h"
 
-// The record's size as Windows 4.0 defined it, without later fields.
-constexpr DWORD OpenFileRecordSizeV4 = 76;
 static_assert(OpenFileRecordSizeV4 <= sizeof(OPENFILENAMEA));
 
 constexpr DWORD SelectionFlags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST |
@@ -21,18 +20,6 @@ void SetUpFileSelection(HWND hDlg)
     record.nMaxFile = sizeof AppState.selectionBuffer;
 }
 
-// A complete answer ends in two NULs inside the buffer. The dialog can
-// return success with the buffer filled to its last byte instead; such an
-// answer was too long and is not used.
-static bool AnswerIsComplete()
-{
-    const char *answer = AppState.selectionBuffer;
-    for (DWORD i = 0; i + 1 < sizeof AppState.selectionBuffer; i++)
-        if (!answer[i] && !answer[i + 1])
-            return true;
-    return false;
-}
-
 void ProcessSelection()
 {
     char *answer = AppState.selectionBuffer;
@@ -46,7 +33,8 @@ void ProcessSelection()
             answer[0] = '\0';
         return;
     }
-    if (!AnswerIsComplete())
+    // An answer too long for the buffer is not used.
+    if (!OpenFileAnswerIsComplete(answer, sizeof AppState.selectionBuffer))
         return;
 
     int firstLength = lstrlenA(answer);

@@ -14,6 +14,10 @@
 // really sits there.
 inline constexpr uint8_t RestoredTiffHeader[8] = {0x4D, 0x4D, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08};
 
+// The largest buffer Velmora's rule scans: it never changes anything of
+// 2 GiB or more, so there is nothing to undo there either.
+constexpr uint32_t LargestChangedSize = 0x7FFFFFFFu;
+
 // FindVelmoraChange's answer where no place qualifies.
 constexpr uint32_t VelmoraChangeNotFound = 0xFFFFFFFFu;
 

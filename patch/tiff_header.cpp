@@ -21,44 +21,10 @@
 // buffer even though a match also overwrites the four bytes after it.
 constexpr int32_t TailNeverScanned = 100;
 
-// Each search skips ahead over starts that cannot match and checks the four
-// bytes only where one might. The portable search looks for the header's
-// last byte, 0x2A; the SSE2 one for 0x4D and 0x2A three bytes apart, which
-// in picture data (every byte value about once in 256) leaves one start in
-// some 65,000 to check, where 0x2A alone leaves a 32-byte block in eight.
-
-static bool MatchesAt(const uint8_t *p)
-{
-    return p[0] == 0x4D && p[1] == 0x4D && p[2] == 0x00 && p[3] == 0x2A;
-}
-
-static int32_t FindBytewise(const uint8_t *buffer, int32_t first, int32_t end)
-{
-    for (int32_t k = first; k < end; k++)
-        if (buffer[k + 3] == 0x2A && MatchesAt(buffer + k))
-            return k;
-    return TiffHeaderNotFound;
-}
-
-// Eight bytes per step in two 32-bit words: any plain i686.
-int32_t FindTiffHeaderWordwise(const uint8_t *buffer, int32_t k, int32_t end)
-{
-    const uint32_t ones = 0x01010101u, highs = 0x80808080u, lastByte = 0x2A2A2A2Au;
-    for (; k + 8 <= end; k += 8) {
-        uint32_t low, high;
-        __builtin_memcpy(&low, buffer + k + 3, 4);
-        __builtin_memcpy(&high, buffer + k + 7, 4);
-        low ^= lastByte;
-        high ^= lastByte;
-        // Non-zero exactly when one of the bytes equals 0x2A.
-        if ((((low - ones) & ~low) | ((high - ones) & ~high)) & highs) {
-            int32_t found = FindBytewise(buffer, k, k + 8);
-            if (found != TiffHeaderNotFound)
-                return found;
-        }
-    }
-    return FindBytewise(buffer, k, end);
-}
+// The SSE2 search looks for 0x4D and 0x2A three bytes apart, which in
+// picture data (every byte value about once in 256) leaves one start in
+// some 65,000 to check, where the portable search's 0x2A alone leaves a
+// 32-byte block in eight.
 
 #ifdef HAVE_X86_SCAN
 // 32 starts per step with SSE2, used only where processor and system allow.
@@ -77,12 +43,12 @@ static int32_t FindSse2(const uint8_t *buffer, int32_t k, int32_t end)
     for (; k + 32 <= end; k += 32) {
         const uint8_t *starts = buffer + k;
         if (_mm_movemask_epi8(_mm_or_si128(FirstAndLastMatch(starts), FirstAndLastMatch(starts + 16)))) {
-            int32_t found = FindBytewise(buffer, k, k + 32);
+            int32_t found = FindTiffHeaderBytewise(buffer, k, k + 32);
             if (found != TiffHeaderNotFound)
                 return found;
         }
     }
-    return FindBytewise(buffer, k, end);
+    return FindTiffHeaderBytewise(buffer, k, end);
 }
 
 #if defined(__i386__)

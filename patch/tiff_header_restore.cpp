@@ -4,10 +4,8 @@
 
 namespace {
 
-// Velmora's rule starts no change in the last 100 bytes, and scans no
-// buffer of 2 GiB or more.
+// Velmora's rule starts no change in the last 100 bytes.
 constexpr uint32_t TailNeverChanged = 100;
-constexpr uint32_t LargestChangedSize = 0x7FFFFFFFu;
 
 // Offsets inside a TIFF block: the first directory, which starts with its
 // 16-bit entry count; then the entries; the field type, count and value (or

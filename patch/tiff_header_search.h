@@ -12,6 +12,8 @@ constexpr int32_t TiffHeaderNotFound = -1;
 using TiffHeaderSearch = int32_t (*)(const uint8_t *buffer, int32_t first, int32_t end);
 
 int32_t FindTiffHeaderWordwise(const uint8_t *buffer, int32_t first, int32_t end);
+// One start at a time; the others finish their last few starts with it.
+int32_t FindTiffHeaderBytewise(const uint8_t *buffer, int32_t first, int32_t end);
 // nullptr where the processor or the system cannot run it.
 TiffHeaderSearch SimdTiffHeaderSearch();
 

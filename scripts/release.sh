@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds Velmora.exe and makes the download package in dist/:
-#   Velmora-<version>-win32.zip  Velmora.exe, 使用说明.txt, LICENSE.txt
-#   Velmora.exe                  the same program, to check against the sums
-#   SHA256SUMS                   over the zip and Velmora.exe
+# Sets up, builds both programs and makes the download package in dist/:
+#   Velmora-<version>-win32.zip  Velmora.exe, VelmoraRestore.exe, 使用说明.txt,
+#                                LICENSE.txt
+#   Velmora.exe                  the same programs, to check against the sums
+#   VelmoraRestore.exe
+#   SHA256SUMS                   over the zip and both programs
 # Every run on the same commit gives the same bytes, in any folder: times
 # come from the last commit (or SOURCE_DATE_EPOCH). Runs no tests.
 set -euo pipefail

@@ -1,9 +1,10 @@
-// The texts reach the ANSI API as code-page-936 bytes, exactly.
+// Both programs' texts reach the ANSI API as code-page-936 bytes, exactly.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/texts.h"
+#include "restore/texts.h"
 
 namespace {
 
@@ -27,6 +28,26 @@ TEST(Texts, AreGbkBytes)
                        "\xCA\xBE\xC4\xDA\xB4\xE6\xB2\xBB\xB9\xBB\xCE\xDE\xB7\xA8\xB2\xE9\xBF\xB4"
                        "\xCE\xCA\xCC\xE2"},                                          // 解决Win7图片查看器提示内存不够无法查看问题
         {TextCredit, "Velmora \xCF\xEE\xC4\xBF  velmora.example.org"},               // Velmora 项目  velmora.example.org
+        // VelmoraRestore's
+        {TextRestoreCaption, "Velmora \xBB\xB9\xD4\xAD"},                              // Velmora 还原
+        {TextChooseTitle, "\xD1\xA1\xD4\xF1\xD2\xAA\xBB\xB9\xD4\xAD\xB5\xC4\xD5\xD5\xC6\xAC"}, // 选择要还原的照片
+        {TextTooManyChosen, "\xD1\xA1\xD4\xF1\xB5\xC4\xCE\xC4\xBC\xFE\xCC\xAB\xB6\xE0\xA3\xAC\xC3\xBB\xD3\xD0"
+                            "\xB4\xA6\xC0\xED\xC8\xCE\xBA\xCE\xCE\xC4\xBC\xFE\xA1\xA3\n"
+                            "\xC7\xEB\xB7\xD6\xBC\xB8\xB4\xCE\xD1\xA1\xD4\xF1\xA1\xA3"},      // 选择的文件太多，没有处理任何文件。\n请分几次选择。
+        {TextRestoredLabel, "\xD2\xD1\xBB\xB9\xD4\xAD\xA3\xBA"},                       // 已还原：
+        {TextNothingToRestoreLabel, "\xCE\xDE\xD0\xE8\xBB\xB9\xD4\xAD\xA3\xBA"},       // 无需还原：
+        {TextFailedLabel, "\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xA1\xA2\xB6\xC1\xC8\xA1\xBB\xF2\xD0\xB4\xC8\xEB\xA3\xBA"}, // 无法打开、读取或写入：
+        {TextFilesUnit, " \xB8\xF6\xCE\xC4\xBC\xFE"},                                  //  个文件
+        {TextNotRestoredHeading, "\xCE\xB4\xBB\xB9\xD4\xAD\xB5\xC4\xCE\xC4\xBC\xFE\xA3\xBA"}, // 未还原的文件：
+        {TextNothingToRestoreTag, "\xCE\xDE\xD0\xE8\xBB\xB9\xD4\xAD"},                 // 无需还原
+        {TextCouldNotOpenTag, "\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA"},                     // 无法打开
+        {TextCouldNotReadTag, "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1"},                     // 无法读取
+        {TextCouldNotWriteTag, "\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB"},                    // 无法写入
+        {TextPathTooLongTag, "\xC2\xB7\xBE\xB6\xCC\xAB\xB3\xA4"},                      // 路径太长
+        {TextCutMark, "\xA1\xAD"},                                                     // …
+        {TextPathIndent, "\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1  "},                    // four ideographic spaces, two spaces
+        {TextLeftOutBefore, "\xA1\xAD\xA1\xAD\xC1\xED\xD3\xD0 "},                      // ……另有
+        {TextLeftOutAfter, " \xB8\xF6\xCE\xB4\xC1\xD0\xB3\xF6"},                       //  个未列出
     };
     for (const TextCase &c : cases)
         EXPECT_EQ(c.gbk, std::string(c.text));

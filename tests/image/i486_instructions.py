@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Fails when an executable holds an instruction newer than the i486 outside
 its .sse2 section, the one place for code that runs only behind a run-time
-check of processor and system.
+check of processor and system; with --no-guarded-section, anywhere at all.
 
-usage: i486_instructions.py OBJDUMP EXE
+usage: i486_instructions.py [--no-guarded-section] OBJDUMP EXE
 """
+import argparse
 import re
 import subprocess
 import sys
@@ -23,7 +24,7 @@ NEWER_MNEMONIC = re.compile(
 SIMD_REGISTER = re.compile(r"%(x|y|z)?mm\d+|%k[0-7]")
 
 
-def main(objdump, exe):
+def main(objdump, exe, guarded_section):
     listing = subprocess.run([objdump, "-d", "--no-show-raw-insn", exe], check=True,
                              capture_output=True, text=True).stdout
     section = None
@@ -44,7 +45,7 @@ def main(objdump, exe):
         words = [w for w in text.split() if w not in ("rep", "repz", "repnz", "repe", "repne", "lock", "data16", "addr16", "cs", "ds", "ss", "es", "fs", "gs")]
         mnemonic = words[0] if words else ""
         instructions[section] = instructions.get(section, 0) + 1
-        if section == GUARDED_SECTION:
+        if section == guarded_section:
             continue
         if NEWER_MNEMONIC.match(mnemonic) or SIMD_REGISTER.search(text):
             faults.append(f"{section} {parts[0].strip()} {text}")
@@ -52,10 +53,16 @@ def main(objdump, exe):
     if not instructions.get(".text"):
         sys.exit(f"{exe}: no code found in .text")
     for fault in faults:
-        print("newer than the i486 outside the guarded code:", fault)
+        print("newer than the i486" + (" outside the guarded code:" if guarded_section else ":"), fault)
     print(", ".join(f"{count} instructions in {name}" for name, count in sorted(instructions.items())))
     sys.exit(1 if faults else 0)
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--no-guarded-section", action="store_true",
+                        help=f"allow nothing newer in {GUARDED_SECTION} either")
+    parser.add_argument("objdump")
+    parser.add_argument("exe")
+    args = parser.parse_args()
+    main(args.objdump, args.exe, None if args.no_guarded_section else GUARDED_SECTION)

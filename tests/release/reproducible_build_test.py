@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Velmora.exe and the download package are the same bytes when the same
-commit is built again: from a fresh clone, in another folder, later.
+"""The programs (Velmora.exe, VelmoraRestore.exe) and the download package
+are the same bytes when the same commit is built again: from a fresh clone,
+in another folder, later.
 
   reproducible_build_test.py --source SOURCE_DIR --build BUILD_DIR
 
 BUILD_DIR is the windows build already made from SOURCE_DIR (its dist/
 folder). The test clones SOURCE_DIR's HEAD into a temporary folder, builds
-only Velmora and the package there with the windows preset, and compares
-every file of the two dist/ folders. Both builds must also carry the source
-date: SOURCE_DATE_EPOCH if set, else the last commit's time, as the PE time
-stamp and as every zip entry's time. Exits 77 (skipped) when tracked files
-differ from HEAD: such a build is not the commit's.
+only the package and its programs there with the windows preset, and
+compares every file of the two dist/ folders. Both builds must also carry
+the source date: SOURCE_DATE_EPOCH if set, else the last commit's time, as
+every program's PE time stamp and as every zip entry's time. Exits 77
+(skipped) when tracked files differ from HEAD: such a build is not the
+commit's.
 """
 import argparse
 import os
@@ -23,6 +25,7 @@ import time
 import zipfile
 
 SKIPPED = 77
+PROGRAMS = ["Velmora.exe", "VelmoraRestore.exe"]
 
 
 def git(source, *args):
@@ -42,9 +45,13 @@ def pe_time_stamp(path):
 def check_source_date(dist, epoch):
     """Problems with the times in one dist/ folder, as text."""
     problems = []
-    stamp = pe_time_stamp(os.path.join(dist, "Velmora.exe"))
-    if stamp != epoch:
-        problems.append(f"{dist}/Velmora.exe: PE time stamp {stamp}, not the source date {epoch}")
+    programs = sorted(name for name in os.listdir(dist) if name.endswith(".exe"))
+    if programs != PROGRAMS:
+        problems.append(f"{dist}: programs {programs}, not {PROGRAMS}")
+    for program in programs:
+        stamp = pe_time_stamp(os.path.join(dist, program))
+        if stamp != epoch:
+            problems.append(f"{dist}/{program}: PE time stamp {stamp}, not the source date {epoch}")
     # A zip's DOS time counts seconds in steps of two.
     want = time.gmtime(epoch - epoch % 2)[:6]
     zips = [name for name in os.listdir(dist) if name.endswith(".zip")]

@@ -35,11 +35,6 @@ void RunBatch(const std::string &arguments, Check whileBoxShows, const std::stri
     EXPECT_EQ(0u, exitCode);
 }
 
-std::string Quoted(const std::string &path)
-{
-    return "\"" + path + "\"";
-}
-
 TEST(Batch, PatchesEveryFileInCommandLineOrder)
 {
     TempFolder folder;

@@ -1,10 +1,12 @@
-// Velmora.exe as built: its image headers and imports, and its resources
-// read back from the file (dialog template, icon, version), all Chinese (PRC).
+// Both programs as built: their image headers and imports, and their
+// resources read back from the file (icon, version, Velmora's dialog
+// template), all Chinese (PRC).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/resource_ids.h"
 #include "test_support.h"
@@ -15,26 +17,58 @@ namespace {
 
 const WORD kChinesePrc = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED); // 2052
 
-class ProgramResources : public ::testing::Test {
-protected:
-    void SetUp() override
+// What sets each program apart; everything else they share.
+struct Program {
+    const char *file;
+    const wchar_t *description; // FileDescription
+    int resources;              // icon, icon group and version, and Velmora's dialog
+    // The program's own work goes through these ANSI functions.
+    std::vector<const char *> imports;
+};
+
+void PrintTo(const Program &p, std::ostream *os) { *os << p.file; }
+
+const Program kPrograms[] = {
+    {kVelmora, L"Velmora2.1 \n", 4,
+     {"CreateFileA", "GetCommandLineA", "MessageBoxA", "DialogBoxParamA", "DragQueryFileA", "GetOpenFileNameA",
+      "ExitProcess"}},
+    {kVelmoraRestore, L"Velmora 2.1 \u8fd8\u539f", 3, // 还原
+     {"CreateFileA", "CreateFileMappingA", "SetFilePointer", "WriteFile", "GetCommandLineA", "MessageBoxA",
+      "GetOpenFileNameA", "ExitProcess"}},
+};
+
+// A program of the build loaded as data, to read its resources.
+class LoadedProgram {
+public:
+    explicit LoadedProgram(const char *file)
+        : module_(LoadLibraryExA(ProgramPath(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
     {
-        module_ = LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(nullptr, module_);
+        EXPECT_NE(nullptr, module_) << file;
     }
-    void TearDown() override { FreeLibrary(module_); }
+    ~LoadedProgram()
+    {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    HMODULE Module() const { return module_; }
 
     // The bytes of one resource in Chinese (PRC); empty when there is none.
     Bytes Resource(LPCSTR type, LPCSTR name) const
     {
-        HRSRC found = FindResourceExA(module_, type, name, kChinesePrc);
+        HRSRC found = module_ ? FindResourceExA(module_, type, name, kChinesePrc) : nullptr;
         if (!found)
             return {};
         const auto *data = static_cast<const uint8_t *>(LockResource(LoadResource(module_, found)));
         return Bytes(data, data + SizeofResource(module_, found));
     }
 
-    HMODULE module_ = nullptr;
+private:
+    HMODULE module_;
+};
+
+class ProgramResources : public ::testing::TestWithParam<Program> {
+protected:
+    LoadedProgram program_{GetParam().file};
 };
 
 // Reads a dialog template field by field.
@@ -92,9 +126,9 @@ void PrintTo(const Control &c, std::ostream *os)
         << c.cy << std::hex << " style 0x" << c.style << " ex 0x" << c.exStyle;
 }
 
-TEST_F(ProgramResources, DialogTemplate)
+TEST(VelmoraResources, DialogTemplate)
 {
-    const Bytes bytes = Resource(RT_DIALOG, "MyDialog");
+    const Bytes bytes = LoadedProgram(kVelmora).Resource(RT_DIALOG, "MyDialog");
     ASSERT_FALSE(bytes.empty()) << "no Chinese (PRC) dialog MYDIALOG";
     TemplateReader t(bytes);
     EXPECT_EQ(1, t.Word()) << "version";
@@ -138,9 +172,9 @@ TEST_F(ProgramResources, DialogTemplate)
     }
 }
 
-TEST_F(ProgramResources, IconIsOne50By50ImageOf24Bits)
+TEST_P(ProgramResources, IconIsOne50By50ImageOf24Bits)
 {
-    const Bytes group = Resource(RT_GROUP_ICON, MAKEINTRESOURCEA(IDI_APP));
+    const Bytes group = program_.Resource(RT_GROUP_ICON, MAKEINTRESOURCEA(IDI_APP));
     ASSERT_EQ(6u + 14u, group.size()) << "one icon group entry";
     const auto *dir = reinterpret_cast<const WORD *>(group.data());
     EXPECT_EQ(1, dir[1]) << "icon type";
@@ -153,7 +187,7 @@ TEST_F(ProgramResources, IconIsOne50By50ImageOf24Bits)
     memcpy(&imageId, entry + 12, 2);
     EXPECT_EQ(24, bitCount);
 
-    const Bytes image = Resource(RT_ICON, MAKEINTRESOURCEA(imageId));
+    const Bytes image = program_.Resource(RT_ICON, MAKEINTRESOURCEA(imageId));
     ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
     BITMAPINFOHEADER header;
     memcpy(&header, image.data(), sizeof header);
@@ -162,12 +196,16 @@ TEST_F(ProgramResources, IconIsOne50By50ImageOf24Bits)
     EXPECT_EQ(24, header.biBitCount);
     // 50 rows of 152 bytes of colour and 50 rows of 8 bytes of mask.
     EXPECT_EQ(sizeof header + 50 * 152 + 50 * 8, image.size());
+    // The same donkey in every program.
+    const Bytes velmoraGroup = LoadedProgram(kVelmora).Resource(RT_GROUP_ICON, MAKEINTRESOURCEA(IDI_APP));
+    EXPECT_EQ(velmoraGroup, group);
+    EXPECT_EQ(LoadedProgram(kVelmora).Resource(RT_ICON, MAKEINTRESOURCEA(imageId)), image);
 }
 
-TEST_F(ProgramResources, VersionInformation)
+TEST_P(ProgramResources, VersionInformation)
 {
-    ASSERT_FALSE(Resource(RT_VERSION, MAKEINTRESOURCEA(1)).empty()) << "no Chinese (PRC) version";
-    const std::string path = ProgramPath();
+    ASSERT_FALSE(program_.Resource(RT_VERSION, MAKEINTRESOURCEA(1)).empty()) << "no Chinese (PRC) version";
+    const std::string path = ProgramPath(GetParam().file);
     Bytes info(GetFileVersionInfoSizeA(path.c_str(), nullptr));
     ASSERT_FALSE(info.empty());
     ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
@@ -188,7 +226,7 @@ TEST_F(ProgramResources, VersionInformation)
     } strings[] = {
         {L"FileVersion", L"2.1.0.2"},
         {L"ProductVersion", L"2.1.0.2"},
-        {L"FileDescription", L"Velmora2.1 \n"},
+        {L"FileDescription", GetParam().description},
     };
     for (const auto &s : strings) {
         wchar_t *value = nullptr;
@@ -232,19 +270,19 @@ BOOL CALLBACK CollectType(HMODULE module, LPSTR type, LONG_PTR seen)
 
 // Every resource the program carries is in Chinese (PRC) and in no other
 // language.
-TEST_F(ProgramResources, EveryResourceIsChinesePrc)
+TEST_P(ProgramResources, EveryResourceIsChinesePrc)
 {
     SeenResources seen;
-    EnumResourceTypesA(module_, CollectType, reinterpret_cast<LONG_PTR>(&seen));
-    EXPECT_GE(seen.resources, 4) << "dialog, icon, icon group and version";
+    EnumResourceTypesA(program_.Module(), CollectType, reinterpret_cast<LONG_PTR>(&seen));
+    EXPECT_EQ(GetParam().resources, seen.resources);
     EXPECT_EQ(std::set<WORD>{kChinesePrc}, seen.languages);
 }
 
 // The image itself: a 32-bit GUI program for Windows 4.0 that imports only
-// ANSI functions from system DLLs.
-TEST(ProgramImage, HeadersAndImports)
+// ANSI functions from system DLLs, and none that Windows 95 lacks.
+TEST_P(ProgramResources, HeadersAndImports)
 {
-    const Bytes file = ReadBytes(ProgramPath());
+    const Bytes file = ReadBytes(ProgramPath(GetParam().file));
     ASSERT_GT(file.size(), 0x400u);
     EXPECT_LE(file.size(), 48u * 1024) << "a small download, icon included";
     LONG peOffset;
@@ -294,9 +332,15 @@ TEST(ProgramImage, HeadersAndImports)
         }
     }
     // The program's own work really goes through the ANSI forms.
-    for (const char *needed : {"CreateFileA", "GetCommandLineA", "MessageBoxA", "DialogBoxParamA",
-                               "DragQueryFileA", "GetOpenFileNameA", "ExitProcess"})
+    for (const char *needed : GetParam().imports)
         EXPECT_TRUE(functions.count(needed)) << needed;
+    for (const char *newer : {"IsProcessorFeaturePresent", "GetFileSizeEx", "SetFilePointerEx"})
+        EXPECT_FALSE(functions.count(newer)) << newer << " is missing on Windows 95";
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramResources, ::testing::ValuesIn(kPrograms), [](const auto &info) {
+    const std::string file = info.param.file;
+    return file.substr(0, file.find('.'));
+});
 
 } // namespace

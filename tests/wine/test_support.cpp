@@ -64,6 +64,11 @@ void RemoveTree(const std::string &folder)
     RemoveDirectoryA(folder.c_str());
 }
 
+std::string Quoted(const std::string &text)
+{
+    return "\"" + text + "\"";
+}
+
 std::string UnixPath(const std::string &path)
 {
     using Convert = char *(CDECL *)(LPCWSTR);
@@ -150,31 +155,34 @@ bool RenameAndDelete(const std::string &path)
     return MoveFileA(path.c_str(), moved.c_str()) && DeleteFileA(moved.c_str());
 }
 
-std::string ProgramPath()
+const char kVelmora[] = "Velmora.exe";
+const char kVelmoraRestore[] = "VelmoraRestore.exe";
+
+std::string ProgramPath(const std::string &program)
 {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof self);
     std::string path(self);
-    return path.substr(0, path.find_last_of('\\') + 1) + "Velmora.exe";
+    return path.substr(0, path.find_last_of('\\') + 1) + program;
 }
 
-VelmoraProcess::VelmoraProcess(const std::string &commandLine)
+VelmoraProcess::VelmoraProcess(const std::string &commandLine, const std::string &programName)
 {
     std::string line = commandLine; // CreateProcessA may write into it
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    const std::string program = ProgramPath();
+    const std::string program = ProgramPath(programName);
     EXPECT_TRUE(CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &startup, &info_))
         << "could not start " << program;
 }
 
-VelmoraProcess::VelmoraProcess(const std::wstring &commandLine)
+VelmoraProcess::VelmoraProcess(const std::wstring &commandLine, const std::string &programName)
 {
     std::wstring line = commandLine;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    const std::string program = ProgramPath();
+    const std::string program = ProgramPath(programName);
     EXPECT_TRUE(CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &startup, &info_))
         << "could not start " << program;
@@ -242,9 +250,23 @@ DWORD VelmoraProcess::WaitForExit(DWORD timeoutMs) const
 
 std::string WindowText(HWND window)
 {
-    char text[1024] = "";
-    GetWindowTextA(window, text, sizeof text);
+    // Room for every byte: a double-byte character counts as two.
+    std::string text(2 * GetWindowTextLengthA(window) + 1, '\0');
+    text.resize(GetWindowTextA(window, text.data(), static_cast<int>(text.size())));
     return text;
+}
+
+BoxSeen AnswerBox(const VelmoraProcess &process, DWORD &exitCode, DWORD timeoutMs)
+{
+    BoxSeen seen;
+    exitCode = STILL_ACTIVE;
+    HWND box = process.WaitForWindow("#32770", nullptr, timeoutMs);
+    if (!box)
+        return seen;
+    seen = {true, WindowText(box), WindowText(GetDlgItem(box, 0xFFFF))};
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
+    exitCode = process.WaitForExit(timeoutMs);
+    return seen;
 }
 
 HDROP MakeDrop(const std::vector<std::wstring> &paths)

@@ -35,6 +35,10 @@ std::string ResultLine(const std::string &path, bool changed);
 // Removes a folder with everything in it.
 void RemoveTree(const std::string &folder);
 
+// A path or name in double quotes, as a command line or the open-file
+// dialog's name box takes one with spaces.
+std::string Quoted(const std::string &text);
+
 // The Linux path Wine uses for a Windows one; empty off Wine.
 std::string UnixPath(const std::string &path);
 
@@ -59,15 +63,20 @@ ULONGLONG LastWriteTime(const std::wstring &path);
 // True when the file can be renamed and deleted, so no handle holds it.
 bool RenameAndDelete(const std::string &path);
 
-// Velmora.exe from the same build folder as the running test program.
-std::string ProgramPath();
+// The programs built beside the tests.
+extern const char kVelmora[];        // Velmora.exe
+extern const char kVelmoraRestore[]; // VelmoraRestore.exe
 
-// A running Velmora.exe started with exactly `commandLine`.
+// A program from the same build folder as the running test program.
+std::string ProgramPath(const std::string &program = kVelmora);
+
+// A running Velmora.exe, or another program of the build, started with
+// exactly `commandLine`.
 class VelmoraProcess {
 public:
-    explicit VelmoraProcess(const std::string &commandLine);
+    explicit VelmoraProcess(const std::string &commandLine, const std::string &program = kVelmora);
     // For command lines with characters beyond the ANSI code page.
-    explicit VelmoraProcess(const std::wstring &commandLine);
+    explicit VelmoraProcess(const std::wstring &commandLine, const std::string &program = kVelmora);
     ~VelmoraProcess();
     // A visible top-level window of this process with the class (and, when
     // given, the caption), polled until `timeoutMs` passes; NULL if none.
@@ -81,6 +90,15 @@ private:
 };
 
 std::string WindowText(HWND window);
+
+// A message box as it showed: its caption and text.
+struct BoxSeen {
+    bool shown = false;
+    std::string caption, text;
+};
+// Waits for the one message box of `process`, reads it, presses OK and
+// waits for the process to end: `exitCode` gets its code, or STILL_ACTIVE.
+BoxSeen AnswerBox(const VelmoraProcess &process, DWORD &exitCode, DWORD timeoutMs = 15000);
 // Dropped files as Explorer hands them over: one moveable block with a
 // DROPFILES header and UTF-16 paths, each NUL-closed, then one more NUL.
 // Whoever handles the drop frees it (DragFinish).

@@ -98,8 +98,8 @@ std::vector<std::string> ListLines(HWND list)
 
 std::string ControlText(HWND control)
 {
-    wchar_t text[2048] = L"";
-    SendMessageW(control, WM_GETTEXT, sizeof text / sizeof *text, (LPARAM)text);
+    std::wstring text(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0) + 1, L'\0');
+    text.resize(SendMessageW(control, WM_GETTEXT, text.size(), (LPARAM)text.data()));
     return Narrow(text);
 }
 
@@ -187,6 +187,12 @@ void TypeInto(HWND edit, const std::string &ansi)
     EXPECT_TRUE(WaitUntil([&] { return ControlText(edit) == ansi; })) << "typed " << ansi;
 }
 
+void SetTextOf(HWND edit, const std::string &ansi)
+{
+    SendMessageW(edit, WM_SETTEXT, 0, (LPARAM)Widen(ansi).c_str());
+    EXPECT_EQ(ansi, ControlText(edit)) << "set " << ansi.size() << " bytes";
+}
+
 // The pixels of `window`'s frame as the screen shows them now.
 static std::vector<uint32_t> Pixels(HWND window)
 {
@@ -210,6 +216,16 @@ std::string Screenshot(HWND window, const std::string &name)
         },
         3000);
     return SaveScreenshot(window, name);
+}
+
+std::string ScenarioName()
+{
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char &c : name)
+        if (c == '/')
+            c = '_';
+    return name;
 }
 
 namespace {
@@ -267,6 +283,13 @@ void OpenFileDialog::Enter(const std::string &text) const
     PostMessageA(NameEdit(), WM_KEYUP, VK_RETURN, KeyData(VK_RETURN, true));
 }
 
+void OpenFileDialog::EnterAtOnce(const std::string &text) const
+{
+    SetTextOf(NameEdit(), text);
+    PostMessageA(NameEdit(), WM_KEYDOWN, VK_RETURN, KeyData(VK_RETURN, false));
+    PostMessageA(NameEdit(), WM_KEYUP, VK_RETURN, KeyData(VK_RETURN, true));
+}
+
 std::string OpenFileDialog::Folder() const
 {
     return ControlText(GetDlgItem(window_, kLookIn));
@@ -317,12 +340,12 @@ std::vector<HWND> MainDialog::OtherWindows() const
     return others;
 }
 
-OpenFileDialog MainDialog::WaitForOpenFileDialog(DWORD timeoutMs) const
+OpenFileDialog WaitForOpenFileDialog(DWORD processId, DWORD timeoutMs)
 {
     HWND found = nullptr;
     WaitUntil(
         [&] {
-            for (HWND window : OtherWindows())
+            for (HWND window : ProcessWindows(processId, "#32770"))
                 if (GetDlgItem(window, kFileNameBox) && GetDlgItem(window, kFileTypeList))
                     found = window;
             return found != nullptr;
@@ -330,6 +353,11 @@ OpenFileDialog MainDialog::WaitForOpenFileDialog(DWORD timeoutMs) const
         timeoutMs);
     EXPECT_NE(nullptr, found) << "no open-file dialog";
     return OpenFileDialog(found);
+}
+
+OpenFileDialog MainDialog::WaitForOpenFileDialog(DWORD timeoutMs) const
+{
+    return velmora_user::WaitForOpenFileDialog(process_->Id(), timeoutMs);
 }
 
 OpenFileDialog MainDialog::OpenFiles() const

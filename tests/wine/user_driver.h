@@ -59,10 +59,15 @@ void ClickCloseBox(HWND window);
 void PressAltF4(HWND window);
 // Typed characters: replaces all that `edit` holds with `ansi`.
 void TypeInto(HWND edit, const std::string &ansi);
+// Text put in at once (WM_SETTEXT), past any typing limit of `edit`: how
+// a selection of many files in the file list reaches the file-name box.
+void SetTextOf(HWND edit, const std::string &ansi);
 
 // A real window of the process, once it has been drawn: the screenshot
 // shows what a person sees. Returns the PNG's path.
 std::string Screenshot(HWND window, const std::string &name);
+// The running test's suite and name, fit for a screenshot's file name.
+std::string ScenarioName();
 
 // The open-file dialog that 修改文件 brings up.
 class OpenFileDialog {
@@ -78,6 +83,8 @@ public:
     std::string Folder() const;  // the folder it shows ("Look in")
     // Types `text` into the file-name box and presses Enter (Open).
     void Enter(const std::string &text) const;
+    // The same with the text put in at once (SetTextOf).
+    void EnterAtOnce(const std::string &text) const;
     // Moves into `folder` by typing it and pressing Enter; true once the
     // dialog shows it (at once when it is there already: the Enter still
     // comes before whatever is typed next).
@@ -91,6 +98,10 @@ public:
 private:
     HWND window_;
 };
+
+// The open-file dialog of the process once it shows; fails the test (and
+// returns a dialog of NULL) when none comes.
+OpenFileDialog WaitForOpenFileDialog(DWORD processId, DWORD timeoutMs = 15000);
 
 // Velmora.exe started without arguments: its main dialog.
 class MainDialog {
@@ -107,8 +118,7 @@ public:
     // timeout otherwise).
     std::vector<std::string> WaitForLines(size_t count, DWORD timeoutMs = 15000) const;
 
-    // The open-file dialog of this process once it shows; fails the test
-    // (and returns a dialog of NULL) when none comes.
+    // The open-file dialog of this process once it shows, as above.
     OpenFileDialog WaitForOpenFileDialog(DWORD timeoutMs = 15000) const;
     OpenFileDialog OpenFiles() const; // clicks 修改文件, then waits as above
     // A message box (#32770 owned by the main dialog, no file-name box).

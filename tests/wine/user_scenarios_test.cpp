@@ -17,21 +17,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string ScenarioName()
-{
-    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    for (char &c : name)
-        if (c == '/')
-            c = '_';
-    return name;
-}
-
-std::string Quoted(const std::string &name)
-{
-    return "\"" + name + "\"";
-}
-
 // Files in the root folder of drive C:, removed again at the end.
 class RootFiles {
 public:

@@ -1,0 +1,4 @@
+#include "restore_state.h"
+
+// Zeroed at load, lives until the process exits.
+RestoreStateRecord RestoreState;

@@ -1,0 +1,159 @@
+#include "summary.h"
+
+#include "texts.h"
+
+namespace {
+
+// Between an outcome's tag and the path, and between lines.
+constexpr char TagGap[] = "  ";
+constexpr char LineBreak[] = "\n";
+
+// The most bytes of a path on one line of the box, where its folders allow.
+constexpr uint32_t PathLineWidth = 60;
+
+// Text built up in a fixed buffer: a piece goes in only where all of it and
+// the closing NUL fit, so nothing is ever cut or written past the end.
+struct TextBuffer {
+    char *text;
+    uint32_t capacity;
+    uint32_t length;
+};
+
+bool AppendBytes(TextBuffer &out, const char *piece, uint32_t pieceLength)
+{
+    if (pieceLength >= out.capacity - out.length)
+        return false;
+    for (uint32_t i = 0; i < pieceLength; i++)
+        out.text[out.length + i] = piece[i];
+    out.length += pieceLength;
+    out.text[out.length] = '\0';
+    return true;
+}
+
+bool Append(TextBuffer &out, const char *piece)
+{
+    uint32_t pieceLength = 0;
+    while (piece[pieceLength])
+        pieceLength++;
+    return AppendBytes(out, piece, pieceLength);
+}
+
+// A message box breaks lines only at spaces and hyphens, and widens itself
+// for anything longer, up to past the screen's edge for a deep folder. So
+// the path goes on in a new, indented line after a backslash wherever its
+// line would otherwise hold more than PathLineWidth bytes of it. A byte
+// 0x5C always ends a character, also in a double-byte code page, so a
+// break after it never splits one; a folder or file name longer than the
+// width stays whole.
+bool AppendPath(TextBuffer &out, const char *path)
+{
+    const char *line = path;
+    for (const char *piece = path; *piece;) {
+        uint32_t pieceLength = 0; // up to and with the next backslash
+        while (piece[pieceLength] && piece[pieceLength] != '\\')
+            pieceLength++;
+        if (piece[pieceLength])
+            pieceLength++;
+        if (piece != line && static_cast<uint32_t>(piece - line) + pieceLength > PathLineWidth) {
+            if (!Append(out, LineBreak) || !Append(out, TextPathIndent))
+                return false;
+            line = piece;
+        }
+        if (!AppendBytes(out, piece, pieceLength))
+            return false;
+        piece += pieceLength;
+    }
+    return true;
+}
+
+bool AppendNumber(TextBuffer &out, uint32_t number)
+{
+    char digits[11]; // 4294967295 and the NUL
+    uint32_t first = sizeof digits - 1;
+    digits[first] = '\0';
+    do {
+        digits[--first] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number);
+    return Append(out, digits + first);
+}
+
+const char *OutcomeTag(RestoreOutcome outcome)
+{
+    switch (outcome) {
+    case NothingToRestore: return TextNothingToRestoreTag;
+    case CouldNotOpen:     return TextCouldNotOpenTag;
+    case CouldNotRead:     return TextCouldNotReadTag;
+    case CouldNotWrite:    return TextCouldNotWriteTag;
+    default:               return TextPathTooLongTag;
+    }
+}
+
+uint32_t NotRestored(const RestoreSummary &summary)
+{
+    uint32_t files = 0;
+    for (uint32_t outcome = NothingToRestore; outcome < OutcomeCount; outcome++)
+        files += summary.counts[outcome];
+    return files;
+}
+
+uint32_t Failed(const RestoreSummary &summary)
+{
+    return NotRestored(summary) - summary.counts[NothingToRestore];
+}
+
+void AppendCount(TextBuffer &out, const char *label, uint32_t files)
+{
+    Append(out, label);
+    AppendNumber(out, files);
+    Append(out, TextFilesUnit);
+}
+
+} // namespace
+
+void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *path)
+{
+    const bool everyEarlierListed = summary.listed == NotRestored(summary);
+    summary.counts[outcome]++;
+    if (outcome == Restored || !everyEarlierListed)
+        return;
+
+    TextBuffer names = {summary.names, sizeof summary.names, summary.namesLength};
+    if (Append(names, LineBreak) && Append(names, OutcomeTag(outcome)) && Append(names, TagGap) &&
+        AppendPath(names, path) && (outcome != PathTooLong || Append(names, TextCutMark))) {
+        summary.namesLength = names.length;
+        summary.listed++;
+    } else {
+        summary.names[summary.namesLength] = '\0'; // drops the part that fitted
+    }
+}
+
+bool AnyFileFailed(const RestoreSummary &summary)
+{
+    return Failed(summary) != 0;
+}
+
+void ComposeSummary(const RestoreSummary &summary, char *text)
+{
+    TextBuffer out = {text, SummaryTextCapacity, 0};
+    text[0] = '\0';
+    AppendCount(out, TextRestoredLabel, summary.counts[Restored]);
+    Append(out, LineBreak);
+    AppendCount(out, TextNothingToRestoreLabel, summary.counts[NothingToRestore]);
+    Append(out, LineBreak);
+    AppendCount(out, TextFailedLabel, Failed(summary));
+
+    const uint32_t notRestored = NotRestored(summary);
+    if (!notRestored)
+        return;
+    Append(out, LineBreak);
+    Append(out, LineBreak);
+    Append(out, TextNotRestoredHeading);
+    Append(out, summary.names); // every line starts with its line break
+    if (summary.listed < notRestored) {
+        Append(out, LineBreak);
+        Append(out, TextLeftOutBefore);
+        AppendNumber(out, notRestored - summary.listed);
+        Append(out, TextLeftOutAfter);
+    }
+}

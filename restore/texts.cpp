@@ -1,0 +1,21 @@
+#include "texts.h"
+
+const char TextRestoreCaption[] = "Velmora 还原";
+const char TextChooseTitle[] = "选择要还原的照片";
+const char TextRestoreFileFilters[] = "JPG Files\0*.jpg;*.jpeg\0All Files\0*.*\0";
+const char TextTooManyChosen[] = "选择的文件太多，没有处理任何文件。\n请分几次选择。";
+
+const char TextRestoredLabel[] = "已还原：";
+const char TextNothingToRestoreLabel[] = "无需还原：";
+const char TextFailedLabel[] = "无法打开、读取或写入：";
+const char TextFilesUnit[] = " 个文件";
+const char TextNotRestoredHeading[] = "未还原的文件：";
+const char TextNothingToRestoreTag[] = "无需还原";
+const char TextCouldNotOpenTag[] = "无法打开";
+const char TextCouldNotReadTag[] = "无法读取";
+const char TextCouldNotWriteTag[] = "无法写入";
+const char TextPathTooLongTag[] = "路径太长";
+const char TextCutMark[] = "…";
+const char TextPathIndent[] = "　　　　  ";
+const char TextLeftOutBefore[] = "……另有 ";
+const char TextLeftOutAfter[] = " 个未列出";

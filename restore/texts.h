@@ -1,0 +1,34 @@
+// VelmoraRestore's user-visible texts. The sources are UTF-8; the compiler
+// stores them as code-page-936 (GBK) bytes (-fexec-charset=GBK), which is
+// what the ANSI API is given.
+#ifndef VELMORA_RESTORE_TEXTS_H
+#define VELMORA_RESTORE_TEXTS_H
+
+extern const char TextRestoreCaption[];
+extern const char TextChooseTitle[];
+extern const char TextRestoreFileFilters[]; // description/pattern pairs, double-NUL closed
+extern const char TextTooManyChosen[];
+
+// The summary: three counts, each a label, the number and the unit.
+extern const char TextRestoredLabel[];
+extern const char TextNothingToRestoreLabel[];
+extern const char TextFailedLabel[];
+extern const char TextFilesUnit[];
+// Then a heading and one line per file not restored: its outcome's tag, a
+// gap and the path (on more lines where it is long), with a mark after a
+// path that was cut short.
+extern const char TextNotRestoredHeading[];
+extern const char TextNothingToRestoreTag[];
+extern const char TextCouldNotOpenTag[];
+extern const char TextCouldNotReadTag[];
+extern const char TextCouldNotWriteTag[];
+extern const char TextPathTooLongTag[];
+extern const char TextCutMark[];
+// Before the rest of a long path on a line of its own: as wide as a tag
+// and the gap after it.
+extern const char TextPathIndent[];
+// Last, how many files had no room for their line.
+extern const char TextLeftOutBefore[];
+extern const char TextLeftOutAfter[];
+
+#endif

@@ -1,0 +1,146 @@
+// Photos laid out as cameras write them: TIFF blocks in either byte order
+// with real-looking directories, JPEG segments around them, and the
+// IFD0 and multi-picture index of a camera's photo.
+#ifndef VELMORA_TESTS_EXIF_FIXTURES_H
+#define VELMORA_TESTS_EXIF_FIXTURES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jpeg_fixtures.h"
+
+inline Bytes Cat(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// One directory entry, its value in the block's byte order. A value of up to
+// 4 bytes sits in the entry; a longer one goes behind the directories, with
+// its offset in the entry. Going by the value's length rather than by count
+// and type lets a case put any count or offset in an entry.
+struct Field {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    Bytes value;
+};
+
+struct Directory {
+    std::vector<Field> fields;
+    uint32_t next = 0; // the next directory's offset
+};
+
+constexpr uint32_t DirectorySize(size_t entries)
+{
+    return static_cast<uint32_t>(2 + 12 * entries + 4);
+}
+
+// TIFF blocks in one byte order.
+class Tiff {
+public:
+    explicit Tiff(bool bigEndian) : bigEndian_(bigEndian) {}
+
+    Bytes U16(uint32_t v) const
+    {
+        const uint8_t high = static_cast<uint8_t>(v >> 8), low = static_cast<uint8_t>(v);
+        return bigEndian_ ? Bytes{high, low} : Bytes{low, high};
+    }
+    Bytes U32(uint32_t v) const
+    {
+        const Bytes high = U16(v >> 16), low = U16(v & 0xFFFF);
+        return bigEndian_ ? Cat(high, low) : Cat(low, high);
+    }
+
+    Field Ascii(uint16_t tag, const std::string &text) const
+    {
+        Bytes value(text.begin(), text.end());
+        value.push_back(0);
+        return {tag, 2, static_cast<uint32_t>(value.size()), value};
+    }
+    Field Short(uint16_t tag, uint16_t v) const { return {tag, 3, 1, U16(v)}; }
+    Field Long(uint16_t tag, uint32_t v) const { return {tag, 4, 1, U32(v)}; }
+    Field Rational(uint16_t tag, uint32_t numerator, uint32_t denominator) const
+    {
+        return {tag, 5, 1, Cat(U32(numerator), U32(denominator))};
+    }
+
+    // The header (first directory at 8), the directories one after another,
+    // then the values that do not fit in their entries.
+    Bytes Block(const std::vector<Directory> &directories) const
+    {
+        uint32_t valuesAt = 8;
+        for (const Directory &d : directories)
+            valuesAt += DirectorySize(d.fields.size());
+        Bytes entries, values;
+        for (const Directory &d : directories) {
+            entries = Cat(entries, U16(static_cast<uint32_t>(d.fields.size())));
+            for (const Field &f : d.fields) {
+                entries = Cat(Cat(Cat(entries, U16(f.tag)), U16(f.type)), U32(f.count));
+                if (f.value.size() <= 4) {
+                    Bytes inEntry = f.value;
+                    inEntry.resize(4);
+                    entries = Cat(entries, inEntry);
+                } else {
+                    entries = Cat(entries, U32(valuesAt + static_cast<uint32_t>(values.size())));
+                    values = Cat(values, f.value);
+                }
+            }
+            entries = Cat(entries, U32(d.next));
+        }
+        return Cat(Cat(bigEndian_ ? kBigEndianHeader : kLittleEndianHeader, entries), values);
+    }
+
+private:
+    bool bigEndian_;
+};
+
+// IFD0 as a camera writes it, pointing at the Exif directory behind it and
+// on to the thumbnail's directory.
+inline Bytes CameraTiff(bool bigEndian)
+{
+    const Tiff t(bigEndian);
+    const uint32_t exifDirectory = 8 + DirectorySize(7);
+    const uint32_t thumbnailDirectory = exifDirectory + DirectorySize(4);
+    const std::string when = "2024:05:01 10:20:30";
+    return t.Block({
+        {{t.Ascii(0x010F, "Canon"), t.Ascii(0x0110, "Canon EOS 5D Mark IV"), t.Short(0x0112, 1),
+          t.Rational(0x011A, 72, 1), t.Rational(0x011B, 72, 1), t.Ascii(0x0132, when),
+          t.Long(0x8769, exifDirectory)},
+         thumbnailDirectory},
+        {{t.Rational(0x829A, 1, 250), t.Rational(0x829D, 28, 10), t.Short(0x8827, 400),
+          t.Ascii(0x9003, when)}},
+        {{t.Short(0x0103, 6), t.Rational(0x011A, 72, 1), t.Rational(0x011B, 72, 1), t.Short(0x0128, 2)}},
+    });
+}
+
+// The multi-picture index that cameras put in APP2: a big-endian TIFF
+// block of its own.
+inline Bytes MultiPictureTiff()
+{
+    const Tiff t(true);
+    return t.Block({{{{0xB000, 7, 4, Bytes{'0', '1', '0', '0'}}, t.Long(0xB001, 2), {0xB002, 7, 32, Bytes(32, 0)}}}});
+}
+
+inline Bytes Segment(uint8_t marker, const std::string &identifier, const Bytes &body)
+{
+    const size_t length = 2 + identifier.size() + body.size();
+    const Bytes start = {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    return Cat(Cat(start, Bytes(identifier.begin(), identifier.end())), body);
+}
+
+inline const Bytes kJfif = Segment(0xE0, std::string("JFIF\0", 5), {1, 1, 0, 0, 1, 0, 1, 0, 0});
+inline Bytes Exif(const Bytes &tiff) { return Segment(0xE1, std::string("Exif\0\0", 6), tiff); }
+inline Bytes MultiPicture(const Bytes &tiff) { return Segment(0xE2, std::string("MPF\0", 4), tiff); }
+
+// FF D8, the segments, then picture data up to `size` bytes.
+inline Bytes Photo(const std::vector<Bytes> &segments, size_t size = 1200)
+{
+    Bytes head = {0xFF, 0xD8};
+    for (const Bytes &s : segments)
+        head = Cat(head, s);
+    return MakeJpeg(size, {{0, head}});
+}
+
+#endif

@@ -1,0 +1,161 @@
+// VelmoraRestore's summary: the counts, the lines naming the files not
+// restored while they fit, and how many had no room. The texts' own bytes
+// are checked in texts_test.cpp; here they are building blocks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "restore/summary.h"
+#include "restore/texts.h"
+
+namespace {
+
+using Notes = std::vector<std::pair<RestoreOutcome, std::string>>;
+
+std::string Counts(uint32_t restored, uint32_t nothingToRestore, uint32_t failed)
+{
+    return std::string(TextRestoredLabel) + std::to_string(restored) + TextFilesUnit + "\n" +
+           TextNothingToRestoreLabel + std::to_string(nothingToRestore) + TextFilesUnit + "\n" +
+           TextFailedLabel + std::to_string(failed) + TextFilesUnit;
+}
+
+const std::string kHeading = std::string("\n\n") + TextNotRestoredHeading;
+
+std::string Line(const char *tag, const std::string &path)
+{
+    return std::string("\n") + tag + "  " + path;
+}
+
+// The rest of a long path, on a line of its own.
+std::string Continued(const std::string &rest)
+{
+    return std::string("\n") + TextPathIndent + rest;
+}
+
+std::string LeftOut(uint32_t files)
+{
+    return std::string("\n") + TextLeftOutBefore + std::to_string(files) + TextLeftOutAfter;
+}
+
+// The bytes one file's line takes in the names: line break, tag, gap, path.
+constexpr size_t kLineOverhead = 1 + 8 + 2;
+
+RestoreSummary Noted(const Notes &notes)
+{
+    RestoreSummary summary{};
+    for (const auto &[outcome, path] : notes)
+        NoteOutcome(summary, outcome, path.c_str());
+    return summary;
+}
+
+std::string Composed(const RestoreSummary &summary)
+{
+    std::string text(SummaryTextCapacity + 1, '\x7F'); // a byte past the text shows a write there
+    ComposeSummary(summary, text.data());
+    EXPECT_EQ('\x7F', text[SummaryTextCapacity]) << "written past the text's capacity";
+    return text.c_str();
+}
+
+struct SummaryCase {
+    const char *name;
+    Notes notes;
+    std::string text;
+};
+
+void PrintTo(const SummaryCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<SummaryCase> Cases()
+{
+    // Paths whose lines fill the names' room to its last byte before the NUL.
+    const size_t room = SummaryNamesCapacity - 1;
+    const std::string first(room / 2 - kLineOverhead, 'a');
+    const std::string second(room - room / 2 - kLineOverhead, 'b');
+    const std::string secondTooLong = second + "b";
+    const std::string folder50(50, 'f');
+
+    return {
+        {"NothingNoted", {}, Counts(0, 0, 0)},
+        {"AllRestoredNamesNoFile", {{Restored, "C:\\a.jpg"}, {Restored, "C:\\b.jpg"}}, Counts(2, 0, 0)},
+        {"EachOutcomeInOrder",
+         {{CouldNotWrite, "C:\\w.jpg"}, {Restored, "C:\\r.jpg"}, {NothingToRestore, "C:\\n.jpg"},
+          {CouldNotOpen, "C:\\o.jpg"}, {PathTooLong, "C:\\long"}, {CouldNotRead, "C:\\d.jpg"}},
+         Counts(1, 1, 4) + kHeading + Line(TextCouldNotWriteTag, "C:\\w.jpg") +
+             Line(TextNothingToRestoreTag, "C:\\n.jpg") + Line(TextCouldNotOpenTag, "C:\\o.jpg") +
+             Line(TextPathTooLongTag, std::string("C:\\long") + TextCutMark) + Line(TextCouldNotReadTag, "C:\\d.jpg")},
+        {"NamesFillTheRoomExactly", {{NothingToRestore, first}, {CouldNotOpen, second}, {Restored, "C:\\r.jpg"}},
+         Counts(1, 1, 1) + kHeading + Line(TextNothingToRestoreTag, first) + Line(TextCouldNotOpenTag, second)},
+        {"OneByteMoreLeavesTheLineOut", {{NothingToRestore, first}, {CouldNotOpen, secondTooLong}},
+         Counts(0, 1, 1) + kHeading + Line(TextNothingToRestoreTag, first) + LeftOut(1)},
+        // A short line after one that had no room stays out too: the list
+        // keeps the order, and only its end is missing.
+        {"NothingListedAfterALineLeftOut",
+         {{NothingToRestore, first}, {CouldNotOpen, secondTooLong}, {CouldNotRead, "C:\\d.jpg"},
+          {Restored, "C:\\r.jpg"}},
+         Counts(1, 1, 2) + kHeading + Line(TextNothingToRestoreTag, first) + LeftOut(2)},
+        // The cut mark belongs to the line: without room for it, no line.
+        {"CutMarkNeedsRoomToo", {{NothingToRestore, first}, {PathTooLong, second.substr(1)}},
+         Counts(0, 1, 1) + kHeading + Line(TextNothingToRestoreTag, first) + LeftOut(1)},
+        {"PathLongerThanTheWholeRoom", {{CouldNotOpen, std::string(2000, 'x')}},
+         Counts(0, 0, 1) + kHeading + LeftOut(1)},
+
+        // A long path goes on in a new line after the backslash before the
+        // piece that would take its line past 60 bytes.
+        {"PathOf60BytesOnOneLine", {{CouldNotOpen, "C:\\" + folder50 + "\\" + std::string(6, 'n')}},
+         Counts(0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\" + std::string(6, 'n'))},
+        {"PathOf61BytesOnTwoLines", {{CouldNotOpen, "C:\\" + folder50 + "\\" + std::string(7, 'n')}},
+         Counts(0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
+             Continued(std::string(7, 'n'))},
+        {"DeepPathOnThreeLines",
+         {{NothingToRestore, "D:\\" + folder50 + "\\" + folder50 + "\\" + folder50 + "\\a.jpg"}},
+         Counts(0, 1, 0) + kHeading + Line(TextNothingToRestoreTag, "D:\\" + folder50 + "\\") +
+             Continued(folder50 + "\\") + Continued(folder50 + "\\a.jpg")},
+        // A name longer than a line stays whole; a path without a backslash
+        // is never broken.
+        {"NameLongerThanALineStaysWhole", {{CouldNotRead, "C:\\" + std::string(100, 'x')}},
+         Counts(0, 0, 1) + kHeading + Line(TextCouldNotReadTag, "C:\\") + Continued(std::string(100, 'x'))},
+        {"CutPathWithItsMark", {{PathTooLong, "C:\\" + folder50 + "\\" + folder50}},
+         Counts(0, 0, 1) + kHeading + Line(TextPathTooLongTag, "C:\\" + folder50 + "\\") +
+             Continued(folder50 + TextCutMark)},
+    };
+}
+
+class RestoreSummaryTest : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(RestoreSummaryTest, SaysWhatHappened)
+{
+    EXPECT_EQ(GetParam().text, Composed(Noted(GetParam().notes)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, RestoreSummaryTest, ::testing::ValuesIn(Cases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The longest text there can be: full names and ten-digit counts all fit.
+TEST(RestoreSummary, LargestCountsAndFullNamesFitTheText)
+{
+    const std::string path(SummaryNamesCapacity - 1 - kLineOverhead, 'p');
+    RestoreSummary summary = Noted({{CouldNotOpen, path}});
+    ASSERT_EQ(SummaryNamesCapacity - 1, summary.namesLength);
+    // Every number shown has ten digits.
+    summary.counts[Restored] = 4294967295u;
+    summary.counts[NothingToRestore] = 1999999999u;
+    summary.counts[CouldNotOpen] = 1999999999u;
+    EXPECT_EQ(Counts(4294967295u, 1999999999u, 1999999999u) + kHeading + Line(TextCouldNotOpenTag, path) +
+                  LeftOut(3999999997u),
+              Composed(summary));
+}
+
+TEST(RestoreSummary, OnlyOpenReadWriteAndPathFailuresFail)
+{
+    const std::pair<RestoreOutcome, bool> cases[] = {
+        {Restored, false}, {NothingToRestore, false}, {CouldNotOpen, true},
+        {CouldNotRead, true}, {CouldNotWrite, true}, {PathTooLong, true},
+    };
+    for (const auto &[outcome, failed] : cases) {
+        SCOPED_TRACE(outcome);
+        EXPECT_EQ(failed, AnyFileFailed(Noted({{Restored, "r"}, {NothingToRestore, "n"}, {outcome, "x"}})));
+    }
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// VelmoraRestore.exe started without files: its open-file dialog worked
+// from outside as a person would, then the files and the summary box.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "restore_support.h"
+#include "test_support.h"
+#include "user_driver.h"
+
+using namespace velmora_restore_test;
+using namespace velmora_test;
+using namespace velmora_user;
+
+namespace {
+
+// VelmoraRestore.exe started as from its icon, with its open-file dialog.
+class Chooser {
+public:
+    Chooser() : process_("VelmoraRestore.exe", kVelmoraRestore), files_(WaitForOpenFileDialog(process_.Id())) {}
+    const VelmoraProcess &Process() const { return process_; }
+    const OpenFileDialog &Files() const { return files_; }
+
+    // Goes to `folder` (unless empty), enters `names` and reads the box.
+    RestoreRun Choose(const std::string &folder, const std::string &names, bool atOnce = false,
+                      const std::function<void(HWND)> &whileBoxShows = {}) const
+    {
+        if (!files_.Window())
+            return {};
+        if (!folder.empty())
+            EXPECT_TRUE(files_.MoveTo(folder)) << "could not move into " << folder;
+        if (atOnce)
+            files_.EnterAtOnce(names);
+        else
+            files_.Enter(names);
+        EXPECT_TRUE(files_.WaitClosed()) << "the open-file dialog stayed after " << names.substr(0, 200);
+        const RestoreRun run = AnswerSummaryBox(process_, whileBoxShows);
+        EXPECT_EQ(Caption(), run.caption);
+        return run;
+    }
+
+private:
+    VelmoraProcess process_;
+    OpenFileDialog files_;
+};
+
+TEST(RestoreChooser, OpensOnJpegFilesAndCancelEndsWithoutABox)
+{
+    ShortFolder folder;
+    for (const char *name : {"a.jpg", "b.jpeg", "c.txt", "d.png"})
+        WriteBytes(folder.Path(name), kCameraPhoto);
+
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "Cancel button");
+        Chooser restore;
+        const OpenFileDialog &files = restore.Files();
+        ASSERT_NE(nullptr, files.Window());
+        EXPECT_EQ(AnsiFromUtf8(u8"选择要还原的照片"), WindowText(files.Window()));
+        EXPECT_EQ(nullptr, GetWindow(files.Window(), GW_OWNER));
+        EXPECT_EQ("JPG Files", files.Type());
+        ASSERT_TRUE(files.MoveTo(folder.Folder()));
+        EXPECT_TRUE(WaitUntil([&] { return files.FileCount() == 2; })) << "a.jpg and b.jpeg only";
+        if (byKey) {
+            PressKey(files.Window(), VK_ESCAPE);
+        } else {
+            Screenshot(files.Window(), ScenarioName());
+            files.NextType();
+            EXPECT_TRUE(WaitUntil([&] { return files.Type() == "All Files"; }));
+            EXPECT_TRUE(WaitUntil([&] { return files.FileCount() == 4; })) << "All Files shows every file";
+            files.Cancel();
+        }
+        // A box would keep the process running.
+        EXPECT_EQ(kEveryFileDone, restore.Process().WaitForExit());
+    }
+    for (const char *name : {"a.jpg", "b.jpeg"})
+        EXPECT_EQ(kCameraPhoto, ReadBytes(folder.Path(name))) << name;
+}
+
+// Several files come back as their folder and names, joined with one
+// backslash; the box names the one that needed nothing by its whole path.
+TEST(RestoreChooser, RestoresTheChosenFilesAndSumsUp)
+{
+    ShortFolder folder;
+    const std::string a = folder.Path("a.jpg"), b = folder.Path("b.jpeg"), little = folder.Path("little.jpg");
+    WriteBytes(a, ChangedAt(kCameraPhoto, 12));
+    WriteBytes(b, ChangedAt(kCameraPhoto, 12));
+    WriteBytes(little, Photo({Exif(CameraTiff(false))}));
+    Untouched untouched;
+    untouched.Add(little);
+    Sleep(30);
+
+    Chooser restore;
+    const RestoreRun run = restore.Choose(folder.Folder(), R"("a.jpg" "little.jpg" "b.jpeg")", false,
+                                          [](HWND box) { Screenshot(box, ScenarioName()); });
+    EXPECT_EQ(Summary(2, 1, 0, {{kNothingToRestore, little}}), run.box);
+    EXPECT_EQ(kEveryFileDone, run.exitCode);
+    untouched.Check();
+    for (const std::string &path : {a, b}) {
+        EXPECT_EQ(kCameraPhoto, ReadBytes(path)) << path;
+        EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
+    }
+}
+
+// One file comes back as its whole path.
+TEST(RestoreChooser, OneFileChosenByItsWholePath)
+{
+    ShortFolder folder;
+    const std::string changed = folder.Path("changed.jpg"), little = folder.Path("little.jpg");
+    WriteBytes(changed, ChangedAt(kCameraPhoto, 12));
+    WriteBytes(little, Photo({Exif(CameraTiff(false))}));
+
+    EXPECT_EQ(Summary(1, 0, 0), Chooser().Choose("", changed).box);
+    EXPECT_EQ(kCameraPhoto, ReadBytes(changed));
+    EXPECT_EQ(Summary(0, 1, 0, {{kNothingToRestore, little}}), Chooser().Choose("", little).box);
+}
+
+// The dialog gives a drive's root folder as "C:\": the paths get no second
+// backslash.
+TEST(RestoreChooser, FilesInADriveRootKeepOneBackslash)
+{
+    const std::string prefix = "C:\\velmora-restore-" + std::to_string(GetCurrentProcessId()) + "-";
+    const std::string changed = prefix + "changed.jpg", little = prefix + "little.jpg";
+    WriteBytes(changed, ChangedAt(kCameraPhoto, 12));
+    WriteBytes(little, Photo({Exif(CameraTiff(false))}));
+
+    const RestoreRun run = Chooser().Choose("C:\\", Quoted(changed.substr(3)) + " " + Quoted(little.substr(3)));
+    EXPECT_EQ(Summary(1, 1, 0, {{kNothingToRestore, little}}), run.box);
+    EXPECT_EQ(kCameraPhoto, ReadBytes(changed));
+    for (const std::string &path : {changed, little})
+        EXPECT_TRUE(DeleteFileA(path.c_str())) << path;
+}
+
+// Names of 204 bytes: 160 of them make an answer of over 32 KiB with the
+// folder and the NULs, and none of the files is touched, the box says so,
+// and the run ends with 1; 150 of them fit, and all are restored.
+TEST(RestoreChooser, MoreNamesThanTheAnswerHoldsRestoresNone)
+{
+    for (int count : {160, 150}) {
+        SCOPED_TRACE(std::to_string(count) + " names");
+        ShortFolder folder;
+        std::vector<std::string> paths;
+        std::string typed;
+        for (int i = 0; i < count; i++) {
+            const std::string name = std::string(200 - 3, 'n') + std::to_string(100 + i) + ".jpg";
+            paths.push_back(folder.Path(name));
+            WriteBytes(paths.back(), ChangedAt(kCameraPhoto, 12));
+            typed += Quoted(name) + " ";
+        }
+        Untouched untouched;
+        for (const std::string &path : paths)
+            untouched.Add(path);
+        Sleep(30);
+
+        const bool fits = count == 150;
+        const RestoreRun run = Chooser().Choose(folder.Folder(), typed, true, [&](HWND box) {
+            if (!fits)
+                Screenshot(box, ScenarioName());
+        });
+        if (fits) {
+            EXPECT_EQ(Summary(count, 0, 0), run.box);
+            EXPECT_EQ(kEveryFileDone, run.exitCode);
+            for (const std::string &path : paths)
+                EXPECT_EQ(kCameraPhoto, ReadBytes(path)) << path;
+        } else {
+            EXPECT_EQ(AnsiFromUtf8(u8"选择的文件太多，没有处理任何文件。\n请分几次选择。"), run.box);
+            EXPECT_EQ(kSomeFileFailed, run.exitCode);
+            untouched.Check();
+        }
+    }
+}
+
+} // namespace

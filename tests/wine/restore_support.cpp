@@ -1,0 +1,73 @@
+#include "restore_support.h"
+
+#include <gtest/gtest.h>
+
+#include "user_driver.h"
+
+using namespace velmora_test;
+using velmora_user::AnsiFromUtf8;
+
+namespace velmora_restore_test {
+
+const Bytes kCameraPhoto = Photo({Exif(CameraTiff(true))});
+
+Bytes ChangedAt(const Bytes &photo, size_t at)
+{
+    return With(photo, at, kLittleEndianHeader);
+}
+
+RestoreRun AnswerSummaryBox(const VelmoraProcess &restore, const std::function<void(HWND)> &whileBoxShows)
+{
+    RestoreRun run;
+    HWND box = restore.WaitForWindow("#32770", nullptr, 60000);
+    EXPECT_NE(nullptr, box) << "no summary box";
+    if (!box)
+        return run;
+    EXPECT_EQ((std::vector<HWND>{box}), ProcessWindows(restore.Id(), "#32770"));
+    if (whileBoxShows)
+        whileBoxShows(box);
+    const BoxSeen seen = AnswerBox(restore, run.exitCode);
+    run.caption = seen.caption;
+    run.box = seen.text;
+    return run;
+}
+
+const char kNothingToRestore[] = u8"无需还原";
+const char kCouldNotOpen[] = u8"无法打开";
+const char kCouldNotRead[] = u8"无法读取";
+const char kCouldNotWrite[] = u8"无法写入";
+const char kPathTooLong[] = u8"路径太长";
+
+std::string Caption()
+{
+    return AnsiFromUtf8(u8"Velmora 还原");
+}
+
+std::string Summary(int restored, int nothingToRestore, int failed,
+                    const std::vector<std::pair<const char *, std::string>> &notRestored)
+{
+    std::string text = AnsiFromUtf8(u8"已还原：") + std::to_string(restored) + AnsiFromUtf8(u8" 个文件\n") +
+                       AnsiFromUtf8(u8"无需还原：") + std::to_string(nothingToRestore) + AnsiFromUtf8(u8" 个文件\n") +
+                       AnsiFromUtf8(u8"无法打开、读取或写入：") + std::to_string(failed) + AnsiFromUtf8(u8" 个文件");
+    if (!notRestored.empty())
+        text += AnsiFromUtf8(u8"\n\n未还原的文件：");
+    for (const auto &[outcome, path] : notRestored)
+        text += "\n" + AnsiFromUtf8(outcome) + "  " + path;
+    return text;
+}
+
+void Untouched::Add(const std::string &path)
+{
+    files_.push_back({path, ReadBytes(path), LastWriteTime(path)});
+}
+
+void Untouched::Check() const
+{
+    for (const File &file : files_) {
+        SCOPED_TRACE(file.path);
+        EXPECT_EQ(file.bytes, ReadBytes(file.path)) << "bytes changed";
+        EXPECT_EQ(file.written, LastWriteTime(file.path)) << "written";
+    }
+}
+
+} // namespace velmora_restore_test

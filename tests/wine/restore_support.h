@@ -1,0 +1,72 @@
+// What the tests of VelmoraRestore.exe share: its summary box read back and
+// spelled out, its exit codes, and photos before and after Velmora.
+#ifndef VELMORA_RESTORE_SUPPORT_H
+#define VELMORA_RESTORE_SUPPORT_H
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test_support.h"
+#include "tests/core/exif_fixtures.h"
+
+namespace velmora_restore_test {
+
+using velmora_test::Bytes;
+
+constexpr DWORD kEveryFileDone = 0, kSomeFileFailed = 1;
+
+// A camera's photo with its big-endian EXIF block at offset 12.
+extern const Bytes kCameraPhoto;
+
+// `photo` with the bytes Velmora's rule writes over a big-endian header at `at`.
+Bytes ChangedAt(const Bytes &photo, size_t at);
+
+// What one run of VelmoraRestore.exe ended with.
+struct RestoreRun {
+    std::string caption, box; // the box's caption and text
+    DWORD exitCode = STILL_ACTIVE;
+};
+
+// Waits for the running VelmoraRestore.exe's box, expects it to be the
+// process's only dialog window, runs `whileBoxShows` on it, reads it,
+// presses OK and waits for the exit.
+RestoreRun AnswerSummaryBox(const velmora_test::VelmoraProcess &restore,
+                            const std::function<void(HWND)> &whileBoxShows = {});
+
+// The outcomes as the box names them, in UTF-8.
+extern const char kNothingToRestore[];
+extern const char kCouldNotOpen[];
+extern const char kCouldNotRead[];
+extern const char kCouldNotWrite[];
+extern const char kPathTooLong[];
+
+// The box's caption and its text, spelled out here in UTF-8 and given in
+// the ANSI code page: the three counts, then one line per file not
+// restored, its outcome and path (a long path on more lines, as given).
+std::string Caption();
+std::string Summary(int restored, int nothingToRestore, int failed,
+                    const std::vector<std::pair<const char *, std::string>> &notRestored = {});
+
+// Files with their bytes and modification times as they were, to show
+// that nothing wrote to them.
+class Untouched {
+public:
+    void Add(const std::string &path);
+    void Check() const;
+
+private:
+    struct File {
+        std::string path;
+        Bytes bytes;
+        ULONGLONG written;
+    };
+    std::vector<File> files_;
+};
+
+} // namespace velmora_restore_test
+
+#endif

@@ -1,0 +1,273 @@
+// The real VelmoraRestore.exe under Wine on real files named on its command
+// line (which is also how Explorer hands over files dropped on its icon),
+// after the real Velmora.exe changed them: the bytes it gives back, the
+// files it leaves alone, its one box and its exit code.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "restore_support.h"
+#include "test_support.h"
+#include "tests/core/exif_fixtures.h"
+#include "user_driver.h"
+
+using namespace velmora_restore_test;
+using namespace velmora_test;
+using velmora_user::AnsiFromUtf8;
+using velmora_user::ShortFolder;
+
+namespace {
+
+std::string CommandLine(const std::string &programToken, const std::vector<std::string> &paths)
+{
+    std::string line = programToken;
+    for (const std::string &path : paths)
+        line += " " + Quoted(path);
+    return line;
+}
+
+// Velmora.exe run on the files, its completion box answered.
+void RunVelmora(const std::vector<std::string> &paths)
+{
+    VelmoraProcess velmora(CommandLine(kVelmora, paths));
+    DWORD exitCode;
+    ASSERT_TRUE(AnswerBox(velmora, exitCode).shown) << "Velmora.exe showed no box";
+    ASSERT_EQ(0u, exitCode);
+}
+
+// Runs VelmoraRestore.exe on the files (token 0 as given) through to its
+// one box, which is captioned Velmora 还原.
+RestoreRun RunRestore(const std::vector<std::string> &paths, const std::function<void(HWND)> &whileBoxShows = {},
+                      const std::string &programToken = kVelmoraRestore)
+{
+    VelmoraProcess restore(CommandLine(programToken, paths), kVelmoraRestore);
+    const RestoreRun run = AnswerSummaryBox(restore, whileBoxShows);
+    EXPECT_EQ(Caption(), run.caption);
+    return run;
+}
+
+// A file of `size` bytes that starts with `head`: the rest is a hole, so
+// that sizes of gigabytes cost no disk space.
+void WriteSparse(const std::string &path, const Bytes &head, LONGLONG size)
+{
+    WriteBytes(path, head);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+}
+
+const Bytes kTwoHeaderPhoto = Photo({Exif(CameraTiff(true)), MultiPicture(MultiPictureTiff())});
+const size_t kMultiPictureHeaderAt = 2 + Exif(CameraTiff(true)).size() + 8;
+
+struct RoundTrip {
+    const char *name;
+    Bytes photo;
+    std::vector<size_t> changedAt; // where each Velmora run changes a header, in order
+};
+
+void PrintTo(const RoundTrip &c, std::ostream *os) { *os << c.name; }
+
+class RestoreRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+// Velmora.exe as often as it changes a header, then VelmoraRestore.exe
+// once: every change is undone and the original bytes are back. A second
+// run finds nothing to put back and writes nothing.
+TEST_P(RestoreRoundTrip, VelmoraThenRestoreGivesBackTheOriginal)
+{
+    const RoundTrip &c = GetParam();
+    ShortFolder folder;
+    const std::string path = folder.Path("photo.jpg");
+    WriteBytes(path, c.photo);
+
+    Bytes changed = c.photo;
+    for (size_t at : c.changedAt) {
+        RunVelmora({path});
+        changed = ChangedAt(changed, at);
+        ASSERT_EQ(changed, ReadBytes(path)) << "Velmora.exe's change at " << at;
+    }
+    const RestoreRun restored = RunRestore({path});
+    EXPECT_EQ(Summary(1, 0, 0), restored.box);
+    EXPECT_EQ(kEveryFileDone, restored.exitCode);
+    ASSERT_EQ(c.photo, ReadBytes(path));
+
+    Untouched original;
+    original.Add(path);
+    Sleep(30); // an unwanted write would move the modification time past this
+    const RestoreRun again = RunRestore({path});
+    EXPECT_EQ(Summary(0, 1, 0, {{kNothingToRestore, path}}), again.box);
+    EXPECT_EQ(kEveryFileDone, again.exitCode);
+    original.Check();
+    EXPECT_TRUE(RenameAndDelete(path)) << "no handle may be left";
+}
+
+// The multi-picture index's header is big-endian too: Velmora's first run
+// changes the EXIF block's, a second run that one.
+INSTANTIATE_TEST_SUITE_P(
+    Photos, RestoreRoundTrip,
+    ::testing::Values(RoundTrip{"CameraPhotoExifAt12", kCameraPhoto, {12}},
+                      RoundTrip{"CameraPhotoExifAfterJfif", Photo({kJfif, Exif(CameraTiff(true))}), {30}},
+                      RoundTrip{"TwoBigEndianHeadersChangedOnce", kTwoHeaderPhoto, {12}},
+                      RoundTrip{"TwoBigEndianHeadersChangedTwice", kTwoHeaderPhoto, {12, kMultiPictureHeaderAt}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Files that Velmora provably did not change, or changed where no proof is
+// possible, keep every byte and their modification time; the run counts
+// them as needing nothing and ends with 0.
+TEST(Restore, LeavesAloneWhatIsNotProvablyVelmorasChange)
+{
+    ShortFolder folder;
+    const Bytes noExif = Photo({kJfif});
+    const struct {
+        const char *name;
+        Bytes bytes;
+    } files[] = {
+        {"genuine little-endian.jpg", Photo({Exif(CameraTiff(false))})},
+        {"untouched big-endian.jpg", kCameraPhoto},
+        {"no exif.jpg", noExif},
+        // Velmora's rule changed the pattern in picture data, where no
+        // directory follows.
+        {"change in picture data.jpg", ChangedAt(With(noExif, 700, kBigEndianHeader), 700)},
+        {"empty.jpg", {}},
+        {"not a jpeg.png", ChangedAt(With(kCameraPhoto, 0, {0x89, 'P', 'N', 'G'}), 12)},
+    };
+    std::vector<std::string> paths;
+    std::vector<std::pair<const char *, std::string>> lines;
+    Untouched untouched;
+    for (const auto &file : files) {
+        paths.push_back(folder.Path(file.name));
+        WriteBytes(paths.back(), file.bytes);
+    }
+    // A read-only file with nothing to put back is never opened for writing.
+    const std::string readOnly = folder.Path("read-only little-endian.jpg");
+    WriteBytes(readOnly, Photo({Exif(CameraTiff(false))}));
+    ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    paths.push_back(readOnly);
+    // Velmora never changes anything of 2 GiB or more: a change there is
+    // not its own, whatever the bytes say.
+    const std::string huge = folder.Path("2 GiB.jpg");
+    WriteSparse(huge, ChangedAt(kCameraPhoto, 12), 2LL << 30);
+    paths.push_back(huge);
+
+    for (const std::string &path : paths) {
+        if (path != huge)
+            untouched.Add(path);
+        lines.push_back({kNothingToRestore, path});
+    }
+    const ULONGLONG hugeWritten = LastWriteTime(huge);
+    Sleep(30);
+
+    const RestoreRun run = RunRestore(paths);
+    EXPECT_EQ(Summary(0, static_cast<int>(paths.size()), 0, lines), run.box);
+    EXPECT_EQ(kEveryFileDone, run.exitCode);
+    untouched.Check();
+    EXPECT_EQ(ChangedAt(kCameraPhoto, 12), ReadHead(Widen(huge), kCameraPhoto.size()));
+    EXPECT_EQ(hugeWritten, LastWriteTime(huge));
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (const std::string &path : paths)
+        EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
+}
+
+// A file that cannot be opened is left alone, the next one is still put
+// back, and the run ends with 1.
+TEST(Restore, MissingFileAmongOthersEndsWithOne)
+{
+    ShortFolder folder;
+    const std::string first = folder.Path("first.jpg"), missing = folder.Path("missing.jpg");
+    const std::string last = folder.Path("last.jpg");
+    WriteBytes(first, ChangedAt(kCameraPhoto, 12));
+    WriteBytes(last, ChangedAt(kCameraPhoto, 12));
+
+    const RestoreRun run = RunRestore({first, missing, last});
+    EXPECT_EQ(Summary(2, 0, 1, {{kCouldNotOpen, missing}}), run.box);
+    EXPECT_EQ(kSomeFileFailed, run.exitCode);
+    for (const std::string &path : {first, last}) {
+        EXPECT_EQ(kCameraPhoto, ReadBytes(path)) << path;
+        EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
+    }
+}
+
+// Every outcome in one run, in command-line order: the box names each file
+// not put back with what kept it, and a screenshot shows the box. Short
+// paths keep to one line each; a deep one goes on after its backslashes.
+TEST(Restore, BoxSumsUpEveryOutcome)
+{
+    ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
+    ShortFolder folder;
+    const Bytes changed = ChangedAt(kCameraPhoto, 12);
+    const std::string restored1 = folder.Path("restored.jpg"), restored2 = folder.Path(AnsiFromUtf8(u8"旅行 照片.jpg"));
+    const std::string little = folder.Path("little-endian.jpg"), missing = folder.Path("missing.jpg");
+    const std::string subfolder = folder.Path("a folder.jpg");
+    const std::string held = folder.Path("held by a viewer.jpg");
+    const std::string unmappable = folder.Path("nearly 2 GiB.jpg");
+    const std::string token0 = folder.Path("token 0.jpg");
+    for (const std::string &path : {restored1, restored2, held, token0})
+        WriteBytes(path, changed);
+    WriteBytes(little, Photo({Exif(CameraTiff(false))}));
+    ASSERT_TRUE(CreateDirectoryA(subfolder.c_str(), nullptr));
+    // No 32-bit process has room to map this much in one piece.
+    WriteSparse(unmappable, changed, 0x7FFF0000);
+
+    // A token of 260 bytes, one too many for the path buffer, whose first
+    // 259 bytes name an existing photo in a deep folder: that photo must
+    // never be opened. Each folder below the first takes a line of its own
+    // in the box, and so does the photo's name.
+    std::string deep = folder.Path("Holiday photos 2024 from Anna");
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
+    std::vector<std::string> days;
+    for (int day = 1; day <= 4; day++) {
+        const std::string name = "Day " + std::to_string(day) + " at Yalong Bay beach in Sanya by the sea";
+        ASSERT_EQ(45u, name.size());
+        days.push_back(name);
+        deep += "\\" + name;
+        ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep;
+    }
+    const std::string cutName = std::string(259 - deep.size() - 1 - 4, 'p') + ".jpg";
+    const std::string cutPath = deep + "\\" + cutName;
+    ASSERT_EQ(259u, cutPath.size());
+    ASSERT_GE(cutName.size(), 15u) << "the name would share the last folder's line";
+    WriteBytes(cutPath, changed);
+    std::string deepLines = folder.Path("Holiday photos 2024 from Anna") + "\\";
+    for (const std::string &day : days)
+        deepLines += "\n" + AnsiFromUtf8(u8"　　　　  ") + day + "\\";
+    deepLines += "\n" + AnsiFromUtf8(u8"　　　　  ") + cutName + AnsiFromUtf8(u8"…");
+
+    Untouched untouched;
+    for (const std::string &path : {little, held, cutPath, token0})
+        untouched.Add(path);
+    Sleep(30);
+    // Another program has the file open for reading and lets others only read.
+    HANDLE viewer = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, viewer);
+
+    const RestoreRun run = RunRestore(
+        {restored1, little, missing, subfolder, held, unmappable, cutPath + "x", restored2},
+        [](HWND box) { velmora_user::Screenshot(box, velmora_user::ScenarioName()); }, Quoted(token0));
+    CloseHandle(viewer);
+
+    EXPECT_EQ(Summary(2, 1, 5,
+                      {{kNothingToRestore, little},
+                       {kCouldNotOpen, missing},
+                       {kCouldNotOpen, subfolder},
+                       {kCouldNotWrite, held},
+                       {kCouldNotRead, unmappable},
+                       {kPathTooLong, deepLines}}),
+              run.box);
+    EXPECT_EQ(kSomeFileFailed, run.exitCode);
+    untouched.Check();
+    EXPECT_EQ(changed, ReadHead(Widen(unmappable), changed.size()));
+    for (const std::string &path : {restored1, restored2}) {
+        EXPECT_EQ(kCameraPhoto, ReadBytes(path)) << path;
+        EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
+    }
+    for (const std::string &path : {little, held, unmappable, token0})
+        EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
+    EXPECT_TRUE(DeleteFileA(cutPath.c_str())) << "no handle may be left"; // no room for a new name
+}
+
+} // namespace
