@@ -38,20 +38,29 @@ bool Append(TextBuffer &out, const char *piece)
     return AppendBytes(out, piece, pieceLength);
 }
 
+// Whether `byte` starts a double-byte character in code page 936, the one
+// the program's texts are written for: its second byte can be anything from
+// 0x40 on, a backslash's 0x5C among them (as in 琝, E7 5C).
+bool IsGbkLeadByte(char byte)
+{
+    const auto b = static_cast<uint8_t>(byte);
+    return b >= 0x81 && b <= 0xFE;
+}
+
 // A message box breaks lines only at spaces and hyphens, and widens itself
 // for anything longer, up to past the screen's edge for a deep folder. So
 // the path goes on in a new, indented line after a backslash wherever its
-// line would otherwise hold more than PathLineWidth bytes of it. A byte
-// 0x5C always ends a character, also in a double-byte code page, so a
-// break after it never splits one; a folder or file name longer than the
-// width stays whole.
+// line would otherwise hold more than PathLineWidth bytes of it. Only a
+// backslash that is a character of its own ends a piece, never the second
+// byte of a Chinese one; a folder or file name longer than the width
+// stays whole.
 bool AppendPath(TextBuffer &out, const char *path)
 {
     const char *line = path;
     for (const char *piece = path; *piece;) {
         uint32_t pieceLength = 0; // up to and with the next backslash
         while (piece[pieceLength] && piece[pieceLength] != '\\')
-            pieceLength++;
+            pieceLength += IsGbkLeadByte(piece[pieceLength]) && piece[pieceLength + 1] ? 2 : 1;
         if (piece[pieceLength])
             pieceLength++;
         if (piece != line && static_cast<uint32_t>(piece - line) + pieceLength > PathLineWidth) {

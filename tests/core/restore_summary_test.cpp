@@ -111,6 +111,11 @@ std::vector<SummaryCase> Cases()
          {{NothingToRestore, "D:\\" + folder50 + "\\" + folder50 + "\\" + folder50 + "\\a.jpg"}},
          Counts(0, 1, 0) + kHeading + Line(TextNothingToRestoreTag, "D:\\" + folder50 + "\\") +
              Continued(folder50 + "\\") + Continued(folder50 + "\\a.jpg")},
+        // 琝 is E7 5C in GBK: its second byte is no backslash to break after.
+        {"NoBreakInsideAChineseCharacter",
+         {{CouldNotOpen, "C:\\" + folder50 + "\\abc\xE7\x5C" + std::string(7, 'n')}},
+         Counts(0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
+             Continued("abc\xE7\x5C" + std::string(7, 'n'))},
         // A name longer than a line stays whole; a path without a backslash
         // is never broken.
         {"NameLongerThanALineStaysWhole", {{CouldNotRead, "C:\\" + std::string(100, 'x')}},
