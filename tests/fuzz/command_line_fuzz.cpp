@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "startup/command_line.h"
+#include "fuzz_check.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ std::vector<std::string> ModelTokens(const std::string &line)
             tokens.back() += c;
     }
     return tokens;
-}
-
-void Check(bool ok)
-{
-    if (!ok)
-        abort();
 }
 
 } // namespace

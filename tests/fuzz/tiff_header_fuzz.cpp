@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "patch/patch.h"
+#include "fuzz_check.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ PatchResult Model(std::vector<uint8_t> &b, size_t &matchAt)
         }
     }
     return NotChanged;
-}
-
-void Check(bool ok)
-{
-    if (!ok)
-        abort();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "patch/patch.h"
 #include "patch/restore.h"
+#include "fuzz_check.h"
 
 namespace {
 
@@ -92,12 +93,6 @@ Scan PlainScan(const Bytes &b)
         }
     }
     return scan;
-}
-
-void Check(bool ok)
-{
-    if (!ok)
-        abort();
 }
 
 } // namespace
