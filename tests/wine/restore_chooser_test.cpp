@@ -83,8 +83,8 @@ TEST(RestoreChooser, RestoresTheChosenFilesAndSumsUp)
 {
     ShortFolder folder;
     const std::string a = folder.Path("a.jpg"), b = folder.Path("b.jpeg"), little = folder.Path("little.jpg");
-    WriteBytes(a, ChangedAt(kCameraPhoto, 12));
-    WriteBytes(b, ChangedAt(kCameraPhoto, 12));
+    WriteBytes(a, Patched(kCameraPhoto, 12));
+    WriteBytes(b, Patched(kCameraPhoto, 12));
     WriteBytes(little, Photo({Exif(CameraTiff(false))}));
     Untouched untouched;
     untouched.Add(little);
@@ -107,7 +107,7 @@ TEST(RestoreChooser, OneFileChosenByItsWholePath)
 {
     ShortFolder folder;
     const std::string changed = folder.Path("changed.jpg"), little = folder.Path("little.jpg");
-    WriteBytes(changed, ChangedAt(kCameraPhoto, 12));
+    WriteBytes(changed, Patched(kCameraPhoto, 12));
     WriteBytes(little, Photo({Exif(CameraTiff(false))}));
 
     EXPECT_EQ(Summary(1, 0, 0), Chooser().Choose("", changed).box);
@@ -121,7 +121,7 @@ TEST(RestoreChooser, FilesInADriveRootKeepOneBackslash)
 {
     const std::string prefix = "C:\\velmora-restore-" + std::to_string(GetCurrentProcessId()) + "-";
     const std::string changed = prefix + "changed.jpg", little = prefix + "little.jpg";
-    WriteBytes(changed, ChangedAt(kCameraPhoto, 12));
+    WriteBytes(changed, Patched(kCameraPhoto, 12));
     WriteBytes(little, Photo({Exif(CameraTiff(false))}));
 
     const RestoreRun run = Chooser().Choose("C:\\", Quoted(changed.substr(3)) + " " + Quoted(little.substr(3)));
@@ -144,7 +144,7 @@ TEST(RestoreChooser, MoreNamesThanTheAnswerHoldsRestoresNone)
         for (int i = 0; i < count; i++) {
             const std::string name = std::string(200 - 3, 'n') + std::to_string(100 + i) + ".jpg";
             paths.push_back(folder.Path(name));
-            WriteBytes(paths.back(), ChangedAt(kCameraPhoto, 12));
+            WriteBytes(paths.back(), Patched(kCameraPhoto, 12));
             typed += Quoted(name) + " ";
         }
         Untouched untouched;

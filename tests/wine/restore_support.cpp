@@ -11,11 +11,6 @@ namespace velmora_restore_test {
 
 const Bytes kCameraPhoto = Photo({Exif(CameraTiff(true))});
 
-Bytes ChangedAt(const Bytes &photo, size_t at)
-{
-    return With(photo, at, kLittleEndianHeader);
-}
-
 RestoreRun AnswerSummaryBox(const VelmoraProcess &restore, const std::function<void(HWND)> &whileBoxShows)
 {
     RestoreRun run;

@@ -22,9 +22,6 @@ constexpr DWORD kEveryFileDone = 0, kSomeFileFailed = 1;
 // A camera's photo with its big-endian EXIF block at offset 12.
 extern const Bytes kCameraPhoto;
 
-// `photo` with the bytes Velmora's rule writes over a big-endian header at `at`.
-Bytes ChangedAt(const Bytes &photo, size_t at);
-
 // What one run of VelmoraRestore.exe ended with.
 struct RestoreRun {
     std::string caption, box; // the box's caption and text

@@ -88,7 +88,7 @@ TEST_P(RestoreRoundTrip, VelmoraThenRestoreGivesBackTheOriginal)
     Bytes changed = c.photo;
     for (size_t at : c.changedAt) {
         RunVelmora({path});
-        changed = ChangedAt(changed, at);
+        changed = Patched(changed, at);
         ASSERT_EQ(changed, ReadBytes(path)) << "Velmora.exe's change at " << at;
     }
     const RestoreRun restored = RunRestore({path});
@@ -132,9 +132,9 @@ TEST(Restore, LeavesAloneWhatIsNotProvablyVelmorasChange)
         {"no exif.jpg", noExif},
         // Velmora's rule changed the pattern in picture data, where no
         // directory follows.
-        {"change in picture data.jpg", ChangedAt(With(noExif, 700, kBigEndianHeader), 700)},
+        {"change in picture data.jpg", Patched(With(noExif, 700, kBigEndianHeader), 700)},
         {"empty.jpg", {}},
-        {"not a jpeg.png", ChangedAt(With(kCameraPhoto, 0, {0x89, 'P', 'N', 'G'}), 12)},
+        {"not a jpeg.png", Patched(With(kCameraPhoto, 0, {0x89, 'P', 'N', 'G'}), 12)},
     };
     std::vector<std::string> paths;
     std::vector<std::pair<const char *, std::string>> lines;
@@ -151,7 +151,7 @@ TEST(Restore, LeavesAloneWhatIsNotProvablyVelmorasChange)
     // Velmora never changes anything of 2 GiB or more: a change there is
     // not its own, whatever the bytes say.
     const std::string huge = folder.Path("2 GiB.jpg");
-    WriteSparse(huge, ChangedAt(kCameraPhoto, 12), 2LL << 30);
+    WriteSparse(huge, Patched(kCameraPhoto, 12), 2LL << 30);
     paths.push_back(huge);
 
     for (const std::string &path : paths) {
@@ -166,7 +166,7 @@ TEST(Restore, LeavesAloneWhatIsNotProvablyVelmorasChange)
     EXPECT_EQ(Summary(0, static_cast<int>(paths.size()), 0, lines), run.box);
     EXPECT_EQ(kEveryFileDone, run.exitCode);
     untouched.Check();
-    EXPECT_EQ(ChangedAt(kCameraPhoto, 12), ReadHead(Widen(huge), kCameraPhoto.size()));
+    EXPECT_EQ(Patched(kCameraPhoto, 12), ReadHead(Widen(huge), kCameraPhoto.size()));
     EXPECT_EQ(hugeWritten, LastWriteTime(huge));
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     for (const std::string &path : paths)
@@ -180,8 +180,8 @@ TEST(Restore, MissingFileAmongOthersEndsWithOne)
     ShortFolder folder;
     const std::string first = folder.Path("first.jpg"), missing = folder.Path("missing.jpg");
     const std::string last = folder.Path("last.jpg");
-    WriteBytes(first, ChangedAt(kCameraPhoto, 12));
-    WriteBytes(last, ChangedAt(kCameraPhoto, 12));
+    WriteBytes(first, Patched(kCameraPhoto, 12));
+    WriteBytes(last, Patched(kCameraPhoto, 12));
 
     const RestoreRun run = RunRestore({first, missing, last});
     EXPECT_EQ(Summary(2, 0, 1, {{kCouldNotOpen, missing}}), run.box);
@@ -199,7 +199,7 @@ TEST(Restore, BoxSumsUpEveryOutcome)
 {
     ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
     ShortFolder folder;
-    const Bytes changed = ChangedAt(kCameraPhoto, 12);
+    const Bytes changed = Patched(kCameraPhoto, 12);
     const std::string restored1 = folder.Path("restored.jpg"), restored2 = folder.Path(AnsiFromUtf8(u8"旅行 照片.jpg"));
     const std::string little = folder.Path("little-endian.jpg"), missing = folder.Path("missing.jpg");
     const std::string subfolder = folder.Path("a folder.jpg");
