@@ -1,3 +1,4 @@
+#include "jpeg_segments.h"
 #include "patch.h"
 #include "tiff_header_search.h"
 
@@ -106,6 +107,18 @@ PatchResult RewriteTiffHeader(uint8_t *buffer, uint32_t size)
     if (size > static_cast<uint32_t>(INT32_MAX))
         return NotChanged;
     int32_t end = static_cast<int32_t>(size) - TailNeverScanned;
+    // Never into the image data: where the segments lead to it, all eight
+    // bytes written must lie before it. In compressed data the four bytes
+    // turn up by chance (about once in 4 GiB), and writing there would spoil
+    // the picture for good. Where the segments cannot be followed, nothing
+    // is known of the layout and the whole range is searched.
+    const uint32_t imageData = FindImageDataStart(buffer, size);
+    if (imageData != ImageDataStartUnknown) {
+        // Starts up to imageData - 8: imageData < size, so it fits int32_t.
+        const int32_t lastStart = static_cast<int32_t>(imageData) - static_cast<int32_t>(sizeof RewrittenTiffHeader);
+        if (lastStart + 1 < end)
+            end = lastStart + 1;
+    }
     // The processor and the system are asked once per process: in a virtual
     // machine the question (cpuid) can cost tens of microseconds, as much as
     // scanning a megabyte.

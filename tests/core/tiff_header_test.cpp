@@ -6,10 +6,13 @@
 #include <random>
 #include <vector>
 
+#include "patch/jpeg_segments.h"
 #include "patch/patch.h"
 #include "patch/tiff_header_search.h"
+#include "exif_fixtures.h"
 #include "jpeg_fixtures.h"
 #include "plain_search.h"
+#include "real_jpegs.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -73,11 +76,12 @@ std::vector<RuleCase> Cases()
     const Bytes twice = MakeJpeg(600, {{0, kExifStart}, {12, kBigEndianHeader}, {300, kBigEndianHeader}});
     cases.push_back({"OnlyFirstOfTwoRewritten", twice, Changed, With(twice, 12, kLittleEndianHeader)});
 
-    // The rule knows no segments: the pattern in picture data before the
-    // real header is the one rewritten, with whatever four bytes follow it.
+    // Where the segments cannot be followed (here filler stands where the
+    // next marker must), the whole range is searched: the pattern before
+    // the real header is the one rewritten, with whatever four bytes follow.
     const Bytes inData = MakeJpeg(800, {{0, kExifStart}, {12, Bytes{0x49, 0x49, 0x2A, 0x00}},
                                         {500, Bytes{0x4D, 0x4D, 0x00, 0x2A, 0xDE, 0xAD, 0xBE, 0xEF}}});
-    cases.push_back({"MatchInsidePictureData", inData, Changed, With(inData, 500, kLittleEndianHeader)});
+    cases.push_back({"SegmentsNotFollowedWholeRangeSearched", inData, Changed, With(inData, 500, kLittleEndianHeader)});
 
     const Bytes partial = MakeJpeg(400, {{20, Bytes{0x4D, 0x4D, 0x00, 0x2B}}, {40, Bytes{0x4D, 0x00, 0x2A}}});
     cases.push_back({"NearMissesIgnored", partial, NotChanged, partial});
@@ -109,6 +113,137 @@ TEST(RewriteTiffHeader, SecondRunOverPatchedFileChangesNothing)
     const Bytes once = b;
     EXPECT_EQ(NotChanged, RewriteTiffHeader(b.data(), static_cast<uint32_t>(b.size())));
     EXPECT_EQ(once, b);
+}
+
+// The image data of real JPEGs: where the segments lead to it, the rule
+// never writes there, nor anywhere after it; where they cannot be followed,
+// the whole range is searched as before.
+
+Bytes Spliced(Bytes b, size_t at, const Bytes &inserted)
+{
+    b.insert(b.begin() + at, inserted.begin(), inserted.end());
+    return b;
+}
+
+Bytes Replaced(Bytes b, size_t at, const Bytes &bytes) { return With(std::move(b), at, bytes); }
+
+Bytes Comment(const Bytes &text) { return Segment(0xFE, "", text); }
+
+constexpr size_t kBaselineScan = 159; // where FF DA stands in kBaselineJpeg
+constexpr size_t kBaselineEnd = 350;  // and FF D9
+
+struct LayoutCase {
+    const char *name;
+    Bytes file;
+    uint32_t imageDataStart; // or ImageDataStartUnknown
+};
+
+void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<LayoutCase> Layouts()
+{
+    const Bytes &base = kBaselineJpeg;
+    const Bytes longComment = Comment(Bytes(220, 'c')); // leaves room for the tail of 100
+    const uint32_t unknown = ImageDataStartUnknown;
+    return {
+        {"Baseline", base, kBaselineScan},
+        {"ProgressiveFirstScan", kProgressiveJpeg, 126},
+        {"TrailerAfterEndOfImage", Cat(base, Bytes(150, 0x33)), kBaselineScan},
+        // Fill before a segment; a temporary and a restart marker alone; fill
+        // before the scan, whose first FF is where the image data begins.
+        {"FillAndStandaloneMarkers",
+         Spliced(Spliced(base, kBaselineScan, {0xFF, 0x01, 0xFF, 0xD3, 0xFF, 0xFF}), 20, {0xFF, 0xFF}),
+         kBaselineScan + 2 + 4},
+        {"NoMarkerWhereOneMustStand", Replaced(base, 20, {0x12}), unknown},
+        {"StuffedByteAsMarker", Replaced(base, 21, {0x00}), unknown},
+        {"LengthZero", Replaced(base, 22, {0x00, 0x00}), unknown},
+        {"LengthOne", Replaced(base, 22, {0x00, 0x01}), unknown},
+        {"LengthPastTheEnd", Replaced(base, 22, {0xFF, 0xF0}), unknown},
+        // Read as standalone, or as a segment of length 2: either would lead on to the scan.
+        {"EndOfImageBeforeScan", Spliced(base, kBaselineScan, {0xFF, 0xD9}), unknown},
+        {"EndOfImageThenBytes", Spliced(base, kBaselineScan, {0xFF, 0xD9, 0x00, 0x02}), unknown},
+        {"EndOfFileBeforeScan", Cat(Bytes(base.begin(), base.begin() + kBaselineScan), longComment), unknown},
+        {"EndOfFileInsideFill", Cat(Cat(Bytes(base.begin(), base.begin() + kBaselineScan), longComment), {0xFF, 0xFF}),
+         unknown},
+        {"EndOfFileInsideLength", Cat(Cat(Bytes(base.begin(), base.begin() + kBaselineScan), longComment), {0xFF, 0xE1, 0x00}),
+         unknown},
+    };
+}
+
+class ImageDataTest : public ::testing::TestWithParam<LayoutCase> {};
+
+// Each file also gets a big-endian header planted 101 bytes before its end:
+// in the image data, a trailer or the last segment, always past any scan.
+// It is rewritten exactly where the walk fails.
+TEST_P(ImageDataTest, WalkBoundsTheRule)
+{
+    const LayoutCase &c = GetParam();
+    EXPECT_EQ(c.imageDataStart, FindImageDataStart(c.file.data(), static_cast<uint32_t>(c.file.size())));
+
+    const size_t planted = c.file.size() - 101;
+    const Bytes input = With(c.file, planted, kBigEndianHeader);
+    Bytes buffer = input;
+    const PatchResult result = RewriteTiffHeader(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    if (c.imageDataStart == ImageDataStartUnknown) {
+        EXPECT_EQ(Changed, result);
+        EXPECT_EQ(With(input, planted, kLittleEndianHeader), buffer);
+    } else {
+        EXPECT_EQ(NotChanged, result);
+        EXPECT_EQ(input, buffer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ImageDataTest, ::testing::ValuesIn(Layouts()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The four bytes at a place in the compressed data of real photos, with no
+// EXIF, with little-endian EXIF and with big-endian EXIF, and in a later
+// scan of a progressive photo; and a header in a comment right before the
+// scan, whose eight bytes end at the scan's marker or cross into it.
+std::vector<RuleCase> RealPhotoCases()
+{
+    const Bytes pattern = {0x4D, 0x4D, 0x00, 0x2A};
+    const size_t inScan = 200; // inside kBaselineJpeg's compressed data
+    const Bytes noExif = With(kBaselineJpeg, inScan, pattern);
+    const Bytes littleExif = Spliced(noExif, 2, Exif(CameraTiff(false)));
+    const Bytes bigExif = Spliced(noExif, 2, Exif(CameraTiff(true)));
+    const Bytes laterScan = With(kProgressiveJpeg, 300, pattern);
+
+    // A comment whose text ends with the header's 8 bytes, or with 7 of
+    // them: then the eighth would be the FF of the scan's marker.
+    const Bytes endsAtScan = Spliced(kBaselineJpeg, kBaselineScan, Comment(Cat({'x'}, kBigEndianHeader)));
+    const size_t endsAtScanHeader = kBaselineScan + 4 + 1;
+    Bytes sevenBytes = kBigEndianHeader;
+    sevenBytes.pop_back();
+    const Bytes crossesScan = Spliced(kBaselineJpeg, kBaselineScan, Comment(Cat({'x', 'x'}, sevenBytes)));
+    return {
+        {"NoExifPictureDataUntouched", noExif, NotChanged, noExif},
+        {"LittleEndianExifPictureDataUntouched", littleExif, NotChanged, littleExif},
+        {"BigEndianExifOnlyItsHeader", bigExif, Changed, With(bigExif, 12, kLittleEndianHeader)},
+        {"ProgressiveLaterScanUntouched", laterScan, NotChanged, laterScan},
+        {"HeaderEndingAtTheScan", endsAtScan, Changed, With(endsAtScan, endsAtScanHeader, kLittleEndianHeader)},
+        {"HeaderCrossingIntoTheScan", crossesScan, NotChanged, crossesScan},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(RealPhotos, RewriteTiffHeaderTest, ::testing::ValuesIn(RealPhotoCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Run after run on a photo with big-endian EXIF and a multi-picture index:
+// the EXIF header, then the index's, then nothing; the picture data never.
+TEST(RewriteTiffHeader, RunAfterRunNeverReachesThePictureData)
+{
+    const Bytes photo = Spliced(With(kBaselineJpeg, 200, kBigEndianHeader), 2,
+                                Cat(Exif(CameraTiff(true)), MultiPicture(MultiPictureTiff())));
+    const size_t indexHeader = 2 + Exif(CameraTiff(true)).size() + 4 + 4;
+    Bytes b = photo;
+    ASSERT_EQ(Changed, RewriteTiffHeader(b.data(), static_cast<uint32_t>(b.size())));
+    EXPECT_EQ(With(photo, 12, kLittleEndianHeader), b);
+    ASSERT_EQ(Changed, RewriteTiffHeader(b.data(), static_cast<uint32_t>(b.size())));
+    EXPECT_EQ(With(With(photo, 12, kLittleEndianHeader), indexHeader, kLittleEndianHeader), b);
+    const Bytes twice = b;
+    EXPECT_EQ(NotChanged, RewriteTiffHeader(b.data(), static_cast<uint32_t>(b.size())));
+    EXPECT_EQ(twice, b);
 }
 
 // Sizes of 2 GiB or more are never scanned, whatever their low bits say,

@@ -1,0 +1,24 @@
+// Where a JPEG's compressed image data begins, found from its marker
+// segments. Pure: builds and runs without Windows.
+#ifndef VELMORA_JPEG_SEGMENTS_H
+#define VELMORA_JPEG_SEGMENTS_H
+
+#include <cstdint>
+
+// FindImageDataStart's answer where the segments cannot be followed.
+constexpr uint32_t ImageDataStartUnknown = 0xFFFFFFFFu;
+
+// Walks the marker segments of a buffer that starts with FF D8, from offset
+// 2 on, and returns the offset at which the first start-of-scan marker
+// (FF DA) stands, fill bytes before it included: everything from there on
+// is image data. Returns ImageDataStartUnknown where the walk fails:
+// - a byte other than FF stands where a marker must;
+// - the byte after the FF (and any fill FFs) is 00, a stuffed byte;
+// - a segment's length is under 2 or runs past the end;
+// - the end-of-image marker (FF D9) or the end of the buffer comes first.
+// Markers 01 and D0 to D7 stand alone; every other one is followed by a
+// big-endian 16-bit length that counts itself and the segment. Reads only
+// the markers and lengths, and nothing outside `size` bytes, for any size.
+uint32_t FindImageDataStart(const uint8_t *buffer, uint32_t size);
+
+#endif
