@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "test_support.h"
+#include "tests/core/exif_fixtures.h"
+#include "tests/core/real_jpegs.h"
 
 using namespace velmora_test;
 
@@ -125,6 +127,30 @@ TEST(Batch, FilesAreWrittenInCommandLineOrder)
     WriteWatch watch(folder.Folder());
     RunBatch(folder.Path(names[0]) + " " + folder.Path(names[1]) + " " + folder.Path(names[2]),
              [&] { EXPECT_EQ(names, watch.Written()); });
+}
+
+// Real photos whose compressed picture data holds the four bytes of a
+// big-endian header by chance: without EXIF and with little-endian EXIF
+// nothing is written at all; with big-endian EXIF only its header changes.
+TEST(Batch, NeverWritesIntoPictureData)
+{
+    TempFolder folder;
+    const Bytes noExif = With(kBaselineJpeg, 200, kBigEndianHeader);
+    const Bytes littleExif = Cat(Cat({0xFF, 0xD8}, Exif(CameraTiff(false))), Bytes(noExif.begin() + 2, noExif.end()));
+    const Bytes bigExif = Cat(Cat({0xFF, 0xD8}, Exif(CameraTiff(true))), Bytes(noExif.begin() + 2, noExif.end()));
+    const std::string none = folder.Path("none.jpg"), little = folder.Path("little.jpg"), big = folder.Path("big.jpg");
+    WriteBytes(none, noExif);
+    WriteBytes(little, littleExif);
+    WriteBytes(big, bigExif);
+    const ULONGLONG noneWritten = LastWriteTime(none), littleWritten = LastWriteTime(little);
+
+    RunBatch(none + " " + little + " " + big, [&] {
+        EXPECT_EQ(noExif, ReadBytes(none));
+        EXPECT_EQ(noneWritten, LastWriteTime(none));
+        EXPECT_EQ(littleExif, ReadBytes(little));
+        EXPECT_EQ(littleWritten, LastWriteTime(little));
+        EXPECT_EQ(Patched(bigExif), ReadBytes(big));
+    });
 }
 
 // A token of 256 bytes, the first length that no longer fits, whose first
