@@ -4,7 +4,8 @@
 #      (Google Benchmark) and as Velmora.exe runs it (i686, timed under
 #      Wine), against the plain byte-by-byte loop and a memchr-driven search;
 #   2. batch mode: Velmora.exe under Wine over 1,000 JPEG files of 2-5 MB,
-#      against one native process that reads and writes each file once, and
+#      against the least Win32 program that reads and writes each file once,
+#      under the same Wine, against one native process doing the same, and
 #      against exiftool rewriting the same files little-endian (hyperfine);
 #      per file, as the difference between a large and a small batch;
 #   3. the size of Velmora.exe.
@@ -54,10 +55,11 @@ echo "== building"
 cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS= -DCMAKE_CXX_FLAGS= >/dev/null
 cmake --build "$release" -j"$(nproc)" --target scan_bench bench_files bench_io_baseline >/dev/null
 cmake --preset windows -B "$windows" >/dev/null
-cmake --build "$windows" -j"$(nproc)" --target Velmora scan_timing >/dev/null
+cmake --build "$windows" -j"$(nproc)" --target Velmora scan_timing io_baseline_win32 >/dev/null
 bench_files=$root/$release/bin/bench_files
 io_baseline=$root/$release/bin/bench_io_baseline
 velmora=$root/$windows/bin/Velmora.exe
+io_baseline_win32=$root/$windows/bin/io_baseline_win32.exe
 wine_run=$root/$windows/wine-run
 
 mkdir -p "$out"
@@ -123,6 +125,7 @@ chmod +x "$data/restore.sh"
 
 velmora_command() { echo "$wine_run $velmora $(tr '\n' ' ' <"$1")"; }
 baseline_command() { echo "$io_baseline $(tr '\n' ' ' <"$1")"; }
+win32_command() { echo "$wine_run $io_baseline_win32 $(tr '\n' ' ' <"$1")"; }
 exiftool_command() {
   echo "exiftool -overwrite_original -all= -tagsfromfile @ -all:all -unsafe -icc_profile" \
     "-ExifByteOrder=Little-endian $(tr '\n' ' ' <"$1")"
@@ -135,7 +138,7 @@ measure() {
   local name=$1 list=$2 count=$3 check=$4 command=$5
   local label
   label="$name-$(basename "$list" .txt)"
-  if [ "$name" = velmora ] && [ ${#command} -gt 32000 ]; then
+  if [ "$name" != native ] && [ ${#command} -gt 32000 ]; then
     echo "the command line would pass Windows' limit of 32767 characters" >&2
     exit 1
   fi
@@ -152,6 +155,8 @@ echo "== 2. batches of $small and $files files (median of $runs runs after one w
 for list in "$data/lists/first-$small.txt" "$data/lists/first-$files.txt"; do
   echo "-- velmora, $(wc -l <"$list") files"
   measure velmora "$list" "$runs" rule "$(velmora_command "$list")"
+  echo "-- Win32 read and write under Wine, $(wc -l <"$list") files"
+  measure win32 "$list" "$runs" rule "$(win32_command "$list")"
   echo "-- native read and write, $(wc -l <"$list") files"
   measure native "$list" "$runs" rule "$(baseline_command "$list")"
   echo "-- exiftool, $(wc -l <"$list") files"
@@ -164,6 +169,7 @@ per_file() {
     'BEGIN { printf "%.3f", (b - a) / n * 1000 }'
 }
 velmora_ms=$(per_file velmora)
+win32_ms=$(per_file win32)
 native_ms=$(per_file native)
 exiftool_ms=$(per_file exiftool)
 average_mb=$(cd "$data/pristine" && du -b --total p*.jpg | awk -v n="$files" 'END { printf "%.2f", $1 / n / 1e6 }')
@@ -229,17 +235,19 @@ scan_row() { # file size search -> "plain / this" column
   echo "| batch of $files files, $average_mb MB each on average | ms per file | time relative to Velmora.exe |"
   echo "|---|---|---|"
   echo "| Velmora.exe under Wine | $velmora_ms | 1 |"
+  echo "| Win32 read + write under Wine | $win32_ms | $(awk -v a="$win32_ms" -v v="$velmora_ms" 'BEGIN { printf "%.2f", a / v }') |"
   echo "| native read + write | $native_ms | $(awk -v a="$native_ms" -v v="$velmora_ms" 'BEGIN { printf "%.2f", a / v }') |"
   echo "| exiftool | $exiftool_ms | $(awk -v a="$exiftool_ms" -v v="$velmora_ms" 'BEGIN { printf "%.1f", a / v }') |"
   echo
   echo "| batch | median [s] | stddev [s] |"
   echo "|---|---|---|"
-  for f in "$out"/velmora-first-*.csv "$out"/native-first-*.csv "$out"/exiftool-first-*.csv; do
+  for f in "$out"/velmora-first-*.csv "$out"/win32-first-*.csv "$out"/native-first-*.csv "$out"/exiftool-first-*.csv; do
     awk -F, 'NR == 2 { printf "| %s | %.3f | %.3f |\n", $1, $4, $3 }' "$f"
   done
   echo
   echo "Goals:"
-  awk -v v="$velmora_ms" -v n="$native_ms" -v e="$exiftool_ms" -v size="$exe_bytes" 'BEGIN {
+  awk -v v="$velmora_ms" -v w="$win32_ms" -v n="$native_ms" -v e="$exiftool_ms" -v size="$exe_bytes" 'BEGIN {
+    printf "- Velmora / Win32 under Wine per file: %.2f (goal at most 1.2): %s\n", v / w, (v / w <= 1.2) ? "met" : "MISSED"
     printf "- Velmora / native per file: %.2f (goal at most 1.5): %s\n", v / n, (v / n <= 1.5) ? "met" : "MISSED"
     printf "- exiftool / Velmora per file: %.1f (goal at least 25, aim 50): %s\n", e / v, (e / v >= 25) ? "met" : "MISSED"
     printf "- Velmora.exe: %d bytes (goal at most 49152): %s\n", size, (size <= 49152) ? "met" : "MISSED"
