@@ -60,7 +60,7 @@ def check_source_date(dist, epoch):
     zips = [name for name in os.listdir(dist) if name.endswith(".zip")]
     if len(zips) != 1:
         return problems + [f"{dist}: {len(zips)} zip files, not one"]
-    with zipfile.ZipFile(os.path.join(dist, zips[0])) as archive:
+    with zipfile.ZipFile(os.path.join(dist, zips[0]), metadata_encoding="gbk") as archive:
         for info in archive.infolist():
             if info.date_time != want:
                 problems.append(f"{zips[0]}: {info.filename} dated {info.date_time}, not {want}")
