@@ -59,7 +59,7 @@ static int32_t FindSse2(const uint8_t *buffer, int32_t k, int32_t end)
 GUARDED_CODE static bool ProcessorHasSse2()
 {
     unsigned eax, ebx, ecx, edx;
-    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2);
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && ProcessorFeaturesHaveSse2(edx);
 }
 
 #ifndef _WIN32
@@ -71,6 +71,12 @@ bool SystemSavesSseState()
 #endif
 #endif
 #endif
+
+bool ProcessorFeaturesHaveSse2(uint32_t cpuidFeatures)
+{
+    // Bit 26; bit 25 next to it is SSE alone, which the search cannot use.
+    return cpuidFeatures & 1u << 26;
+}
 
 bool WindowsVersionSavesSseState(uint32_t version)
 {

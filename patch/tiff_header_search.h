@@ -17,6 +17,9 @@ int32_t FindTiffHeaderBytewise(const uint8_t *buffer, int32_t first, int32_t end
 // nullptr where the processor or the system cannot run it.
 TiffHeaderSearch SimdTiffHeaderSearch();
 
+// Whether the features that cpuid (leaf 1) lists in edx include SSE2.
+bool ProcessorFeaturesHaveSse2(uint32_t cpuidFeatures);
+
 // Whether the running system saves the SSE registers on task switches.
 // Windows answers from GetVersion (see below), without windows.h here.
 bool SystemSavesSseState();

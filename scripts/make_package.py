@@ -11,28 +11,30 @@
 The folder is emptied first. Texts are kept as UTF-8 and shipped as Notepad
 on a Chinese Windows reads them: GBK (code page 936) with CRLF line ends.
 
-What makes the zip reproducible: entries in the order given, every entry's
-time from --epoch (the zip's DOS time has no zone, so UTC, in steps of two
-seconds), fixed attributes (a regular 0644 file with the archive bit), no
-extra fields (Python writes none: no build time, no uid), and no
-compression, whose bytes would depend on the zlib at hand.
-
-A non-ASCII name (使用说明.txt) is stored as UTF-8 with the UTF-8 flag,
-which 7-Zip, Info-ZIP unzip and Python's zipfile read. Windows 7's own zip
-folder ignores the flag and shows that one name garbled (not its contents). The name in GBK without the flag, plus an
-Info-ZIP Unicode Path field (0x7075), would suit Windows 7, but Python's
-zipfile (3.11) ignores that field and lists the name garbled as code page 437.
+The zip is written here, byte by byte, so that it is reproducible and
+every field is known: entries in the order given, every entry's time from
+--epoch (the zip's DOS time has no zone, so UTC, in steps of two seconds),
+fixed attributes (a regular 0644 file with the archive bit), no
+compression (whose bytes would depend on the zlib at hand), and no extra
+field but one: a name that is not ASCII (使用说明.txt) is stored in GBK
+without the UTF-8 flag, which Windows 7's own zip folder reads on a
+Chinese Windows (it ignores the flag), followed by the Info-ZIP Unicode
+Path field (0x7075) with the UTF-8 name, which 7-Zip and unzip prefer.
 """
 import argparse
 import hashlib
 import os
 import shutil
+import struct
 import time
-import zipfile
+import zlib
 
 REGULAR_FILE_0644 = 0o100644 << 16
 DOS_ARCHIVE = 0x20
-UNIX = 3  # "made by" system: the high 16 bits of the attributes are a mode
+MADE_BY_UNIX = 3 << 8 | 20  # the high 16 bits of the attributes are a mode; zip 2.0
+NEEDS_ZIP_2_0 = 20
+STORED = 0
+UNICODE_PATH = 0x7075
 
 
 def notepad_text(path):
@@ -42,11 +44,36 @@ def notepad_text(path):
     return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("gbk")
 
 
-def zip_entry(name, epoch):
-    info = zipfile.ZipInfo(name, date_time=time.gmtime(epoch)[:6])
-    info.create_system = UNIX
-    info.external_attr = REGULAR_FILE_0644 | DOS_ARCHIVE
-    return info
+def stored_name(name):
+    """The name's bytes as stored, and the extra field that goes with them."""
+    try:
+        return name.encode("ascii"), b""
+    except UnicodeEncodeError:
+        stored = name.encode("gbk")
+        utf8 = name.encode("utf-8")
+        field = struct.pack("<BI", 1, zlib.crc32(stored)) + utf8
+        return stored, struct.pack("<HH", UNICODE_PATH, len(field)) + field
+
+
+def write_zip(path, entries, epoch):
+    """A zip of (name, bytes) entries, stored, all dated `epoch`."""
+    year, month, day, hour, minute, second = time.gmtime(epoch)[:6]
+    dos_date = (year - 1980) << 9 | month << 5 | day
+    dos_time = hour << 11 | minute << 5 | second // 2
+    local, central = bytearray(), bytearray()
+    for name, data in entries:
+        stored, extra = stored_name(name)
+        # version needed, flags, method, time, date, CRC-32, sizes, name and extra lengths
+        common = struct.pack("<HHHHHIIIHH", NEEDS_ZIP_2_0, 0, STORED, dos_time, dos_date,
+                             zlib.crc32(data), len(data), len(data), len(stored), len(extra))
+        offset = len(local)
+        local += struct.pack("<I", 0x04034B50) + common + stored + extra + data
+        # comment length, disk, internal and external attributes, offset
+        central += (struct.pack("<IH", 0x02014B50, MADE_BY_UNIX) + common +
+                    struct.pack("<HHHII", 0, 0, 0, REGULAR_FILE_0644 | DOS_ARCHIVE, offset) + stored + extra)
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), len(local), 0)
+    with open(path, "wb") as f:
+        f.write(local + central + end)
 
 
 def main():
@@ -70,9 +97,7 @@ def main():
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
     zip_path = os.path.join(args.out, args.zip)
-    with zipfile.ZipFile(zip_path, "w") as archive:
-        for name, data in entries:
-            archive.writestr(zip_entry(name, args.epoch), data)
+    write_zip(zip_path, entries, args.epoch)
     for program in args.program:
         shutil.copyfile(program, os.path.join(args.out, os.path.basename(program)))
 

@@ -5,7 +5,9 @@
 # and waits for OK; without one (DISPLAY unset) the run is headless.
 # With no files it opens the dialog, which needs a display. Afterwards it
 # prints for each file whether the run changed it (batch mode itself
-# reports nothing per file, by design).
+# reports nothing per file, by design). A path Velmora.exe cannot take
+# (over 255 bytes as a Windows path in GBK) is refused, left untouched and
+# makes the exit code 1.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/run_program.sh"

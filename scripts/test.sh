@@ -19,13 +19,25 @@ ctest --preset native
 ctest --preset fuzz
 
 # A display of our own: the program's windows and message boxes need one.
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it once it listens;
+# on a shared machine a number chosen here could be taken, and the tests
+# would then run on someone else's display.
+display_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY="$display"
 wine_run=build/windows/wine-run
 trap '"$wine_run" wineserver -k 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [ -s "$display_file" ] || ! kill -0 "$xvfb_pid" 2>/dev/null && break
+  sleep 0.1
+done
+display=":$(head -n 1 "$display_file")"
+rm -f "$display_file"
+if ! kill -0 "$xvfb_pid" 2>/dev/null || [ "$display" = : ]; then
+  echo "test: Xvfb did not start a display" >&2
+  exit 1
+fi
+export DISPLAY="$display"
 
 # Keep Wine's server, and with it its background services, up for the whole
 # run, and start those services here with their output going nowhere: the
@@ -36,4 +48,8 @@ trap '"$wine_run" wineserver -k 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/nul
 "$wine_run" wineserver -p
 "$wine_run" cmd /c exit >/dev/null 2>&1
 
+if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+  echo "test: Xvfb on $display is gone" >&2
+  exit 1
+fi
 ctest --preset windows

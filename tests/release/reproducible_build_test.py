@@ -6,13 +6,16 @@ in another folder, later.
   reproducible_build_test.py --source SOURCE_DIR --build BUILD_DIR
 
 BUILD_DIR is the windows build already made from SOURCE_DIR (its dist/
-folder). The test clones SOURCE_DIR's HEAD into a temporary folder, builds
-only the package and its programs there with the windows preset, and
-compares every file of the two dist/ folders. Both builds must also carry
+folder). The test clones SOURCE_DIR's HEAD into a temporary folder, runs
+scripts/release.sh there twice (a stale file left in dist/ between the
+runs) and compares every file of the two dist/ folders, which must hold
+exactly the zip, both programs and SHA256SUMS. Both builds must also carry
 the source date: SOURCE_DATE_EPOCH if set, else the last commit's time, as
-every program's PE time stamp and as every zip entry's time. Exits 77
-(skipped) when tracked files differ from HEAD: such a build is not the
-commit's.
+every program's PE time stamp and as every zip entry's time. Then it makes
+a new commit in the clone and runs a plain `cmake --build` in the build
+folder configured before it: programs and zip must carry the new commit's
+time. Exits 77 (skipped) when tracked files differ from HEAD: such a build
+is not the commit's.
 """
 import argparse
 import os
@@ -57,7 +60,7 @@ def check_source_date(dist, epoch):
     zips = [name for name in os.listdir(dist) if name.endswith(".zip")]
     if len(zips) != 1:
         return problems + [f"{dist}: {len(zips)} zip files, not one"]
-    with zipfile.ZipFile(os.path.join(dist, zips[0])) as archive:
+    with zipfile.ZipFile(os.path.join(dist, zips[0]), metadata_encoding="gbk") as archive:
         for info in archive.infolist():
             if info.date_time != want:
                 problems.append(f"{zips[0]}: {info.filename} dated {info.date_time}, not {want}")
@@ -100,12 +103,18 @@ def main():
         subprocess.run(["git", "clone", "--quiet", "--no-checkout", args.source, clone], check=True)
         subprocess.run(["git", "-C", clone, "checkout", "--quiet", "--detach", commit], check=True)
         quiet = {"stdout": subprocess.DEVNULL, "check": True, "cwd": clone}
-        subprocess.run(["cmake", "--preset", "windows"], **quiet)
-        subprocess.run(["cmake", "--build", "--preset", "windows", "--target", "download_package", "-j2"], **quiet)
-        second = os.path.join(clone, "build", "windows", "dist")
+        release = ["bash", os.path.join(clone, "scripts", "release.sh")]
+        subprocess.run(release, **quiet)
+        with open(os.path.join(clone, "dist", "stale-from-an-older-release.zip"), "w"):
+            pass
+        subprocess.run(release, **quiet)
+        second = os.path.join(clone, "dist")
 
         problems = check_source_date(second, epoch)
         names = sorted(os.listdir(first))
+        expected = sorted([f for f in names if f.endswith(".zip")] + PROGRAMS + ["SHA256SUMS"])
+        if names != expected:
+            problems.append(f"the first build's dist/ holds {names}, not {expected}")
         if names != sorted(os.listdir(second)):
             problems.append(f"different files: {names} and {sorted(os.listdir(second))}")
         for name in names:
@@ -116,7 +125,26 @@ def main():
             print(f"a second build of {commit} in {clone} is not the same:")
             print("\n".join(problems))
             return 1
-        print(f"{commit}: {', '.join(names)} are the same bytes from a clone in another folder")
+
+        # A build folder configured before a new commit: a plain build must
+        # take the new commit's time, without a configure asked for.
+        environment = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+        quiet["env"] = environment
+        if "SOURCE_DATE_EPOCH" in os.environ:
+            subprocess.run(["cmake", "--preset", "windows"], **quiet)
+        later = epoch + 86400
+        subprocess.run(["git", "-c", "user.name=Velmora tests", "-c", "user.email=tests@velmora.invalid",
+                        "commit", "--quiet", "--allow-empty", "-m", "A later commit"],
+                       **dict(quiet, env=dict(environment, GIT_AUTHOR_DATE=f"@{later} +0000",
+                                              GIT_COMMITTER_DATE=f"@{later} +0000")))
+        subprocess.run(["cmake", "--build", "--preset", "windows", "--target", "download_package", "-j2"], **quiet)
+        problems = check_source_date(os.path.join(clone, "build", "windows", "dist"), later)
+        if problems:
+            print("a build folder configured before the last commit stamps another time:")
+            print("\n".join(problems))
+            return 1
+        print(f"{commit}: {', '.join(names)} are the same bytes from a clone in another folder,"
+              " and a new commit's time reaches a build configured before it")
         return 0
     finally:
         shutil.rmtree(folder, ignore_errors=True)
