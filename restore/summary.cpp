@@ -40,7 +40,7 @@ bool Append(TextBuffer &out, const char *piece)
 
 // Whether `byte` starts a double-byte character in code page 936, the one
 // the program's texts are written for: its second byte can be anything from
-// 0x40 on, a backslash's 0x5C among them (as in 琝, E7 5C).
+// 0x40 on, a backslash's 0x5C among them (as in 琝, AC 5C).
 bool IsGbkLeadByte(char byte)
 {
     const auto b = static_cast<uint8_t>(byte);
@@ -90,7 +90,8 @@ bool AppendNumber(TextBuffer &out, uint32_t number)
 const char *OutcomeTag(RestoreOutcome outcome)
 {
     switch (outcome) {
-    case NothingToRestore: return TextNothingToRestoreTag;
+    case Unproven:         return TextUnprovenTag;
+    case PartlyRestored:   return TextPartlyRestoredTag;
     case CouldNotOpen:     return TextCouldNotOpenTag;
     case CouldNotRead:     return TextCouldNotReadTag;
     case CouldNotWrite:    return TextCouldNotWriteTag;
@@ -98,17 +99,24 @@ const char *OutcomeTag(RestoreOutcome outcome)
     }
 }
 
-uint32_t NotRestored(const RestoreSummary &summary)
+uint32_t CountFrom(const RestoreSummary &summary, RestoreOutcome first)
 {
     uint32_t files = 0;
-    for (uint32_t outcome = NothingToRestore; outcome < OutcomeCount; outcome++)
+    for (uint32_t outcome = first; outcome < OutcomeCount; outcome++)
         files += summary.counts[outcome];
     return files;
 }
 
+// The files that get a line: every one that is not whole.
+uint32_t NotWhole(const RestoreSummary &summary)
+{
+    return CountFrom(summary, Unproven);
+}
+
+// Those that could not be opened, read or written.
 uint32_t Failed(const RestoreSummary &summary)
 {
-    return NotRestored(summary) - summary.counts[NothingToRestore];
+    return CountFrom(summary, CouldNotOpen);
 }
 
 void AppendCount(TextBuffer &out, const char *label, uint32_t files)
@@ -122,9 +130,9 @@ void AppendCount(TextBuffer &out, const char *label, uint32_t files)
 
 void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *path)
 {
-    const bool everyEarlierListed = summary.listed == NotRestored(summary);
+    const bool everyEarlierListed = summary.listed == NotWhole(summary);
     summary.counts[outcome]++;
-    if (outcome == Restored || !everyEarlierListed)
+    if (outcome == Restored || outcome == NothingToRestore || !everyEarlierListed)
         return;
 
     TextBuffer names = {summary.names, sizeof summary.names, summary.namesLength};
@@ -137,9 +145,9 @@ void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *pa
     }
 }
 
-bool AnyFileFailed(const RestoreSummary &summary)
+bool AnyFileNotWhole(const RestoreSummary &summary)
 {
-    return Failed(summary) != 0;
+    return NotWhole(summary) != 0;
 }
 
 void ComposeSummary(const RestoreSummary &summary, char *text)
@@ -150,19 +158,21 @@ void ComposeSummary(const RestoreSummary &summary, char *text)
     Append(out, LineBreak);
     AppendCount(out, TextNothingToRestoreLabel, summary.counts[NothingToRestore]);
     Append(out, LineBreak);
+    AppendCount(out, TextUnprovenLabel, summary.counts[Unproven] + summary.counts[PartlyRestored]);
+    Append(out, LineBreak);
     AppendCount(out, TextFailedLabel, Failed(summary));
 
-    const uint32_t notRestored = NotRestored(summary);
-    if (!notRestored)
+    const uint32_t notWhole = NotWhole(summary);
+    if (!notWhole)
         return;
     Append(out, LineBreak);
     Append(out, LineBreak);
-    Append(out, TextNotRestoredHeading);
+    Append(out, TextNotWholeHeading);
     Append(out, summary.names); // every line starts with its line break
-    if (summary.listed < notRestored) {
+    if (summary.listed < notWhole) {
         Append(out, LineBreak);
         Append(out, TextLeftOutBefore);
-        AppendNumber(out, notRestored - summary.listed);
+        AppendNumber(out, notWhole - summary.listed);
         Append(out, TextLeftOutAfter);
     }
 }

@@ -140,6 +140,37 @@ inline Bytes MultiPictureTiff()
     return t.Block({{{{0xB000, 7, 4, Bytes{'0', '1', '0', '0'}}, t.Long(0xB001, 2), {0xB002, 7, 32, Bytes(32, 0)}}}});
 }
 
+// A big-endian block whose first directory was rewritten by an editor: the
+// old one (without the orientation) stays at 8, the new one and any further
+// copies come behind the Exif and thumbnail directories, and the header
+// points at `live` among the copies (1 the first). All reach the same Exif
+// and thumbnail directories.
+inline Bytes RewrittenFirstDirectory(int copies, int live)
+{
+    const Tiff t(true);
+    // Laid out behind an old first directory of 6 entries, not 7.
+    std::vector<Directory> directories = CameraDirectories(true, 8 + DirectorySize(6) - DirectorySize(7));
+    const Directory rewritten = directories[0];
+    directories[0].fields.erase(directories[0].fields.begin() + 2); // the orientation
+    uint32_t at = 8, liveAt = 0;
+    for (const Directory &d : directories)
+        at += DirectorySize(d.fields.size());
+    for (int i = 1; i <= copies; i++, at += DirectorySize(rewritten.fields.size())) {
+        if (i == live)
+            liveAt = at;
+        directories.push_back(rewritten);
+    }
+    return With(t.Block(directories), 4, t.U32(liveAt));
+}
+
+// A maker note with a big-endian header over little-endian entries, as
+// some makers write it.
+inline Bytes MixedOrderMakerNote()
+{
+    const Tiff t(false);
+    return With(t.Block({{{t.Short(0x0001, 5), t.Long(0x0002, 7)}}}), 0, kBigEndianHeader);
+}
+
 inline Bytes Segment(uint8_t marker, const std::string &identifier, const Bytes &body)
 {
     const size_t length = 2 + identifier.size() + body.size();

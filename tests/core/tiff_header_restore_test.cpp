@@ -3,7 +3,10 @@
 // back. Every check covers the whole buffer, so a stray write anywhere shows,
 // and the buffers are exactly as large as given, so reading past them shows.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -70,29 +73,6 @@ size_t Find(const Bytes &haystack, const Bytes &needle)
                                haystack.begin());
 }
 
-// A big-endian block whose first directory was rewritten by an editor: the
-// old one (without the orientation) stays at 8, the new one and any further
-// copies come behind the Exif and thumbnail directories, and the header
-// points at `live` among the copies (1 the first). All reach the same Exif
-// and thumbnail directories.
-Bytes RewrittenFirstDirectory(int copies, int live)
-{
-    const Tiff t(true);
-    // Laid out behind an old first directory of 6 entries, not 7.
-    std::vector<Directory> directories = CameraDirectories(true, 8 + DirectorySize(6) - DirectorySize(7));
-    const Directory rewritten = directories[0];
-    directories[0].fields.erase(directories[0].fields.begin() + 2); // the orientation
-    uint32_t at = 8, liveAt = 0;
-    for (const Directory &d : directories)
-        at += DirectorySize(d.fields.size());
-    for (int i = 1; i <= copies; i++, at += DirectorySize(rewritten.fields.size())) {
-        if (i == live)
-            liveAt = at;
-        directories.push_back(rewritten);
-    }
-    return With(t.Block(directories), 4, t.U32(liveAt));
-}
-
 std::vector<RestoreCase> CameraCases()
 {
     std::vector<RestoreCase> cases;
@@ -138,8 +118,7 @@ std::vector<RestoreCase> CameraCases()
     // changed, it reads as a genuine little-endian block, but it sits in a
     // value of the block before it, so it cannot be told from Velmora's
     // change. The EXIF block's own change is still put back.
-    const Bytes makerNote = With(Tiff(false).Block({{{Tiff(false).Short(0x0001, 5), Tiff(false).Long(0x0002, 7)}}}), 0,
-                                 kBigEndianHeader);
+    const Bytes makerNote = MixedOrderMakerNote();
     const Bytes withNote = Photo({Exif(CameraTiff(true, 0, makerNote))});
     const uint32_t noteAt = static_cast<uint32_t>(Find(withNote, makerNote));
     cases.push_back({"MakerNoteUnchangedOneRun", withNote, 1, {{12, 8}}, withNote});
@@ -290,7 +269,9 @@ INSTANTIATE_TEST_SUITE_P(Directory, RestoreTiffHeaderTest, ::testing::ValuesIn(D
 
 // Velmora never changes a file of 2 GiB or more: a buffer of 2^31 - 1 bytes
 // is scanned to its last place, one of 2^31 bytes not at all. Zero pages
-// that take no memory until written hold the buffer.
+// that take no memory until written hold the buffer; a 32-bit process has
+// no room for it, so this runs natively only.
+#ifndef _WIN32
 TEST(RestoreTiffHeader, ScansBuffersUpTo2GiBMinusOne)
 {
     constexpr size_t kSize = size_t{1} << 31;
@@ -311,6 +292,7 @@ TEST(RestoreTiffHeader, ScansBuffersUpTo2GiBMinusOne)
     EXPECT_EQ(VelmoraChangeNotFound, FindVelmoraChange(buffer, 0xFFFFFFFFu).place);
     munmap(memory, kSize);
 }
+#endif
 
 // A big-endian block whose first directory has random tags (in no order),
 // types and values, at 8 or behind padding; the next directory's offset is 0 or inside the block.

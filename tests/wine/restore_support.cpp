@@ -27,7 +27,8 @@ RestoreRun AnswerSummaryBox(const VelmoraProcess &restore, const std::function<v
     return run;
 }
 
-const char kNothingToRestore[] = u8"无需还原";
+const char kUnproven[] = u8"无法确认";
+const char kPartlyRestored[] = u8"部分还原";
 const char kCouldNotOpen[] = u8"无法打开";
 const char kCouldNotRead[] = u8"无法读取";
 const char kCouldNotWrite[] = u8"无法写入";
@@ -38,15 +39,16 @@ std::string Caption()
     return AnsiFromUtf8(u8"Velmora 还原");
 }
 
-std::string Summary(int restored, int nothingToRestore, int failed,
-                    const std::vector<std::pair<const char *, std::string>> &notRestored)
+std::string Summary(int restored, int nothingToRestore, int unproven, int failed,
+                    const std::vector<std::pair<const char *, std::string>> &notWhole)
 {
     std::string text = AnsiFromUtf8(u8"已还原：") + std::to_string(restored) + AnsiFromUtf8(u8" 个文件\n") +
                        AnsiFromUtf8(u8"无需还原：") + std::to_string(nothingToRestore) + AnsiFromUtf8(u8" 个文件\n") +
+                       AnsiFromUtf8(u8"无法确认：") + std::to_string(unproven) + AnsiFromUtf8(u8" 个文件\n") +
                        AnsiFromUtf8(u8"无法打开、读取或写入：") + std::to_string(failed) + AnsiFromUtf8(u8" 个文件");
-    if (!notRestored.empty())
-        text += AnsiFromUtf8(u8"\n\n未还原的文件：");
-    for (const auto &[outcome, path] : notRestored)
+    if (!notWhole.empty())
+        text += AnsiFromUtf8(u8"\n\n未完整还原的文件：");
+    for (const auto &[outcome, path] : notWhole)
         text += "\n" + AnsiFromUtf8(outcome) + "  " + path;
     return text;
 }

@@ -34,19 +34,20 @@ struct RestoreRun {
 RestoreRun AnswerSummaryBox(const velmora_test::VelmoraProcess &restore,
                             const std::function<void(HWND)> &whileBoxShows = {});
 
-// The outcomes as the box names them, in UTF-8.
-extern const char kNothingToRestore[];
+// The outcomes of files not whole as the box names them, in UTF-8.
+extern const char kUnproven[];
+extern const char kPartlyRestored[];
 extern const char kCouldNotOpen[];
 extern const char kCouldNotRead[];
 extern const char kCouldNotWrite[];
 extern const char kPathTooLong[];
 
 // The box's caption and its text, spelled out here in UTF-8 and given in
-// the ANSI code page: the three counts, then one line per file not
-// restored, its outcome and path (a long path on more lines, as given).
+// the ANSI code page: the four counts, then one line per file not whole,
+// its outcome and path (a long path on more lines, as given).
 std::string Caption();
-std::string Summary(int restored, int nothingToRestore, int failed,
-                    const std::vector<std::pair<const char *, std::string>> &notRestored = {});
+std::string Summary(int restored, int nothingToRestore, int unproven, int failed,
+                    const std::vector<std::pair<const char *, std::string>> &notWhole = {});
 
 // Files with their bytes and modification times as they were, to show
 // that nothing wrote to them.
