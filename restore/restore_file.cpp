@@ -126,5 +126,5 @@ void RestoreListedPath(bool pathFits)
     char *path = RestoreState.pathBuffer;
     if (!pathFits)
         DropSplitCharacter(path);
-    NoteOutcome(RestoreState.summary, pathFits ? RestoreFile(path) : PathTooLong, path);
+    NoteOutcome(RestoreState.summary, pathFits ? RestoreFile(path) : PathTooLong, path, LineFitsTheBox);
 }

@@ -8,9 +8,6 @@ namespace {
 constexpr char TagGap[] = "  ";
 constexpr char LineBreak[] = "\n";
 
-// The most bytes of a path on one line of the box, where its folders allow.
-constexpr uint32_t PathLineWidth = 60;
-
 // Text built up in a fixed buffer: a piece goes in only where all of it and
 // the closing NUL fit, so nothing is ever cut or written past the end.
 struct TextBuffer {
@@ -47,29 +44,38 @@ bool IsGbkLeadByte(char byte)
     return b >= 0x81 && b <= 0xFE;
 }
 
-// A message box breaks lines only at spaces and hyphens, and widens itself
-// for anything longer, up to past the screen's edge for a deep folder. So
-// the path goes on in a new, indented line after a backslash wherever its
-// line would otherwise hold more than PathLineWidth bytes of it. Only a
-// backslash that is a character of its own ends a piece, never the second
-// byte of a Chinese one; a folder or file name longer than the width
-// stays whole.
-bool AppendPath(TextBuffer &out, const char *path)
+// Takes the last `length` bytes back out of the text.
+void Drop(TextBuffer &out, uint32_t length)
 {
-    const char *line = path;
+    out.length -= length;
+    out.text[out.length] = '\0';
+}
+
+// A message box breaks a line too wide for it wherever it can: at a space,
+// or between any two Chinese characters, which can leave a backslash or half
+// a name alone on a line. So the path goes on in a new, indented line after
+// the backslash before the piece that would make its line too wide; the
+// line starts at `lineStart` in the text. Only a backslash that is a
+// character of its own ends a piece, never the second byte of a Chinese one;
+// a folder or file name too wide for a line of its own stays whole.
+bool AppendPath(TextBuffer &out, uint32_t lineStart, const char *path, LineFits lineFits)
+{
     for (const char *piece = path; *piece;) {
         uint32_t pieceLength = 0; // up to and with the next backslash
         while (piece[pieceLength] && piece[pieceLength] != '\\')
             pieceLength += IsGbkLeadByte(piece[pieceLength]) && piece[pieceLength + 1] ? 2 : 1;
         if (piece[pieceLength])
             pieceLength++;
-        if (piece != line && static_cast<uint32_t>(piece - line) + pieceLength > PathLineWidth) {
-            if (!Append(out, LineBreak) || !Append(out, TextPathIndent))
-                return false;
-            line = piece;
-        }
         if (!AppendBytes(out, piece, pieceLength))
             return false;
+        if (piece != path && !lineFits(out.text + lineStart, out.length - lineStart)) {
+            Drop(out, pieceLength);
+            if (!Append(out, LineBreak))
+                return false;
+            lineStart = out.length;
+            if (!Append(out, TextPathIndent) || !AppendBytes(out, piece, pieceLength))
+                return false;
+        }
         piece += pieceLength;
     }
     return true;
@@ -128,7 +134,7 @@ void AppendCount(TextBuffer &out, const char *label, uint32_t files)
 
 } // namespace
 
-void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *path)
+void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *path, LineFits lineFits)
 {
     const bool everyEarlierListed = summary.listed == NotWhole(summary);
     summary.counts[outcome]++;
@@ -137,7 +143,8 @@ void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *pa
 
     TextBuffer names = {summary.names, sizeof summary.names, summary.namesLength};
     if (Append(names, LineBreak) && Append(names, OutcomeTag(outcome)) && Append(names, TagGap) &&
-        AppendPath(names, path) && (outcome != PathTooLong || Append(names, TextCutMark))) {
+        AppendPath(names, summary.namesLength + sizeof LineBreak - 1, path, lineFits) &&
+        (outcome != PathTooLong || Append(names, TextCutMark))) {
         summary.namesLength = names.length;
         summary.listed++;
     } else {

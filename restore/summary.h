@@ -31,11 +31,17 @@ struct RestoreSummary {
     char names[SummaryNamesCapacity];
 };
 
+// Whether one line of the box's text, the `length` bytes at `line`, shows
+// whole, without the box breaking it. The program measures the line in the
+// box's own font; the tests count bytes.
+using LineFits = bool (*)(const char *line, uint32_t length);
+
 // Counts `outcome`. A file that is not whole (neither restored nor in need
 // of nothing) also gets a line in `names`, its outcome and `path`, while
 // there is room for it and for every earlier one: the lines stay in order,
-// and whatever is left out is left out at the end.
-void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *path);
+// and whatever is left out is left out at the end. A long path goes on in
+// more lines where one would not fit.
+void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *path, LineFits lineFits);
 
 // Whether any file is not whole: unproven, partly restored, or one that
 // could not be opened, read or written.

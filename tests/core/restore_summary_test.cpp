@@ -43,11 +43,20 @@ std::string LeftOut(uint32_t files)
 // The bytes one file's line takes in the names: line break, tag, gap, path.
 constexpr size_t kLineOverhead = 1 + 8 + 2;
 
+// A line fits in 70 bytes here: a tag, its gap and 60 bytes of a path. The
+// program measures lines in pixels instead.
+bool FitsIn70Bytes(const char *line, uint32_t length)
+{
+    EXPECT_NE('\n', line[0]);
+    EXPECT_EQ(std::string::npos, std::string(line, length).find('\n')) << "one line at a time";
+    return length <= 70;
+}
+
 RestoreSummary Noted(const Notes &notes)
 {
     RestoreSummary summary{};
     for (const auto &[outcome, path] : notes)
-        NoteOutcome(summary, outcome, path.c_str());
+        NoteOutcome(summary, outcome, path.c_str(), FitsIn70Bytes);
     return summary;
 }
 
@@ -107,7 +116,7 @@ std::vector<SummaryCase> Cases()
          Counts(0, 0, 0, 1) + kHeading + LeftOut(1)},
 
         // A long path goes on in a new line after the backslash before the
-        // piece that would take its line past 60 bytes.
+        // piece that would take its line past the 70 bytes it holds here.
         {"PathOf60BytesOnOneLine", {{CouldNotOpen, "C:\\" + folder50 + "\\" + std::string(6, 'n')}},
          Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\" + std::string(6, 'n'))},
         {"PathOf61BytesOnTwoLines", {{CouldNotOpen, "C:\\" + folder50 + "\\" + std::string(7, 'n')}},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "user_driver.h"
 
 using namespace velmora_test;
@@ -51,6 +53,41 @@ std::string Summary(int restored, int nothingToRestore, int unproven, int failed
     for (const auto &[outcome, path] : notWhole)
         text += "\n" + AnsiFromUtf8(outcome) + "  " + path;
     return text;
+}
+
+std::string Unwrapped(const std::string &box)
+{
+    const std::string lineGoesOn = "\n" + AnsiFromUtf8(u8"　　　　  ");
+    std::string text = box;
+    for (size_t at; (at = text.find(lineGoesOn)) != std::string::npos;)
+        text.erase(at, lineGoesOn.size());
+    return text;
+}
+
+void ExpectEveryLineShowsWhole(HWND box)
+{
+    // Message boxes give their text this control identifier.
+    HWND text = GetDlgItem(box, 0xFFFF);
+    ASSERT_NE(nullptr, text);
+    const std::string shown = WindowText(text);
+    const LONG lines = static_cast<LONG>(std::count(shown.begin(), shown.end(), '\n') + 1);
+
+    // The box draws its text in the message font, one line under another.
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0));
+    HFONT font = CreateFontIndirectA(&metrics.lfMessageFont);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    TEXTMETRICA measures;
+    GetTextMetricsA(screen, &measures);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
+
+    RECT area;
+    ASSERT_TRUE(GetClientRect(text, &area));
+    EXPECT_EQ(lines * measures.tmHeight, area.bottom) << lines << " lines of " << measures.tmHeight << " pixels";
 }
 
 void Untouched::Add(const std::string &path)

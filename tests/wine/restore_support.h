@@ -49,6 +49,14 @@ std::string Caption();
 std::string Summary(int restored, int nothingToRestore, int unproven, int failed,
                     const std::vector<std::pair<const char *, std::string>> &notWhole = {});
 
+// The box's text with every path whole again: the lines a long path goes
+// on in joined back.
+std::string Unwrapped(const std::string &box);
+
+// Expects the box to show each line of its text as one line: it broke none
+// of them itself, as it does a line too wide for it.
+void ExpectEveryLineShowsWhole(HWND box);
+
 // Files with their bytes and modification times as they were, to show
 // that nothing wrote to them.
 class Untouched {

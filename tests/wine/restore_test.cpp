@@ -235,8 +235,9 @@ TEST(Restore, MissingFileAmongOthersEndsWithOne)
 }
 
 // Every outcome in one run, in command-line order: the box names each file
-// not put back with what kept it, and a screenshot shows the box. Short
-// paths keep to one line each; a deep one goes on after its backslashes.
+// not whole with what kept it, and a screenshot shows the box. Short paths
+// keep to one line each; deep Chinese ones go on after their backslashes,
+// in lines the box shows whole.
 TEST(Restore, BoxSumsUpEveryOutcome)
 {
     ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
@@ -257,27 +258,19 @@ TEST(Restore, BoxSumsUpEveryOutcome)
 
     // A token of 260 bytes, one too many for the path buffer, whose first
     // 259 bytes name an existing photo in a deep folder: that photo must
-    // never be opened. Each folder below the first takes a line of its own
-    // in the box, and so does the photo's name.
-    std::string deep = folder.Path("Holiday photos 2024 from Anna");
+    // never be opened. Another one whose 259th byte starts a Chinese
+    // character: the box shows the path without that half.
+    std::string deep = folder.Path(AnsiFromUtf8(u8"安娜的2024年假日照片"));
     ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
-    std::vector<std::string> days;
-    for (int day = 1; day <= 4; day++) {
-        const std::string name = "Day " + std::to_string(day) + " at Yalong Bay beach in Sanya by the sea";
-        ASSERT_EQ(45u, name.size());
-        days.push_back(name);
-        deep += "\\" + name;
+    for (int day = 1; day <= 7; day++) {
+        deep += "\\" + AnsiFromUtf8(u8"第" + std::to_string(day) + u8"天在三亚亚龙湾海边拍的照片");
         ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep;
     }
-    const std::string cutName = std::string(259 - deep.size() - 1 - 4, 'p') + ".jpg";
-    const std::string cutPath = deep + "\\" + cutName;
+    const std::string cutPath = deep + "\\" + std::string(259 - deep.size() - 1 - 4, 'p') + ".jpg";
     ASSERT_EQ(259u, cutPath.size());
-    ASSERT_GE(cutName.size(), 15u) << "the name would share the last folder's line";
     WriteBytes(cutPath, changed);
-    std::string deepLines = folder.Path("Holiday photos 2024 from Anna") + "\\";
-    for (const std::string &day : days)
-        deepLines += "\n" + AnsiFromUtf8(u8"　　　　  ") + day + "\\";
-    deepLines += "\n" + AnsiFromUtf8(u8"　　　　  ") + cutName + AnsiFromUtf8(u8"…");
+    const std::string splitToken = deep + "\\" + std::string(258 - deep.size() - 1, 'q') + AnsiFromUtf8(u8"照片.jpg");
+    ASSERT_EQ(0xD5, static_cast<uint8_t>(splitToken[258])) << "照 starts at the 259th byte";
 
     Untouched untouched;
     for (const std::string &path : {little, held, cutPath, token0})
@@ -291,6 +284,7 @@ TEST(Restore, BoxSumsUpEveryOutcome)
     // renamed and deleted: the program holds no handle or view of any.
     const auto checkWhileTheBoxShows = [&](HWND box) {
         velmora_user::Screenshot(box, velmora_user::ScenarioName());
+        ExpectEveryLineShowsWhole(box);
         CloseHandle(viewer);
         untouched.Check();
         EXPECT_EQ(changed, ReadHead(Widen(unmappable), changed.size()));
@@ -302,16 +296,19 @@ TEST(Restore, BoxSumsUpEveryOutcome)
         }
         EXPECT_TRUE(DeleteFileA(cutPath.c_str())) << "no handle may be left"; // no room for a new name
     };
-    const RestoreRun run = RunRestore({restored1, little, missing, subfolder, held, unmappable, cutPath + "x", restored2},
-                                      checkWhileTheBoxShows, Quoted(token0));
+    const RestoreRun run = RunRestore(
+        {restored1, little, missing, subfolder, held, unmappable, cutPath + "x", splitToken, restored2},
+        checkWhileTheBoxShows, Quoted(token0));
 
-    EXPECT_EQ(Summary(2, 1, 0, 5,
+    const std::string cutMark = AnsiFromUtf8(u8"…");
+    EXPECT_EQ(Summary(2, 1, 0, 6,
                       {{kCouldNotOpen, missing},
                        {kCouldNotOpen, subfolder},
                        {kCouldNotWrite, held},
                        {kCouldNotRead, unmappable},
-                       {kPathTooLong, deepLines}}),
-              run.box);
+                       {kPathTooLong, cutPath + cutMark},
+                       {kPathTooLong, splitToken.substr(0, 258) + cutMark}}),
+              Unwrapped(run.box));
     EXPECT_EQ(kSomeFileFailed, run.exitCode);
 }
 
