@@ -102,6 +102,40 @@ TEST(RestoreChooser, RestoresTheChosenFilesAndSumsUp)
     }
 }
 
+// Files picked with the mouse in the dialog's list, the second with Ctrl
+// held: both are restored, the one left out is not touched.
+TEST(RestoreChooser, SeveralFilesPickedInTheList)
+{
+    ShortFolder folder;
+    const std::string a = folder.Path("a.jpg"), b = folder.Path("b.jpg"), c = folder.Path("c.jpg");
+    for (const std::string &path : {a, b, c})
+        WriteBytes(path, Patched(kCameraPhoto, 12));
+    Untouched untouched;
+    untouched.Add(b);
+    Sleep(30);
+
+    Chooser restore;
+    const OpenFileDialog &files = restore.Files();
+    ASSERT_NE(nullptr, files.Window());
+    ASSERT_TRUE(files.MoveTo(folder.Folder()));
+    ASSERT_TRUE(WaitUntil([&] { return files.FileCount() == 3; }));
+    files.SelectFiles({0, 2});
+    // The dialog puts the picked names in its file-name box, each quoted.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string names = files.Name();
+        return names.find(R"("a.jpg")") != std::string::npos && names.find(R"("c.jpg")") != std::string::npos;
+    })) << files.Name();
+    Screenshot(files.Window(), ScenarioName());
+    files.Open();
+    EXPECT_TRUE(files.WaitClosed());
+    const RestoreRun run = AnswerSummaryBox(restore.Process());
+    EXPECT_EQ(Summary(2, 0, 0, 0), run.box);
+    EXPECT_EQ(kEveryFileDone, run.exitCode);
+    for (const std::string &path : {a, c})
+        EXPECT_EQ(kCameraPhoto, ReadBytes(path)) << path;
+    untouched.Check();
+}
+
 // One file comes back as its whole path.
 TEST(RestoreChooser, OneFileChosenByItsWholePath)
 {
