@@ -137,6 +137,19 @@ bool AreCopies(const Block &block, const DirectoryTree &tree, uint32_t other)
     return false;
 }
 
+// Whether a TIFF header of either byte order starts at `at`: a block of its
+// own, with offsets of its own.
+bool StartsTiffHeader(const uint8_t *buffer, uint32_t size, uint32_t at)
+{
+    static const uint8_t BigEndian[4] = {0x4D, 0x4D, 0x00, 0x2A};
+    if (!LiesInside(size, at, 0, 4))
+        return false;
+    for (uint32_t i = 0; i < 4; i++)
+        if (buffer[at + i] != BigEndian[i] && buffer[at + i] != RewrittenTiffHeader[i])
+            return false;
+    return true;
+}
+
 // The first directory's offset that the header at k held before Velmora
 // wrote 8 over it, where the big-endian block proves it:
 // - The header is followed by its first directory, at 8 or behind the zero
@@ -151,7 +164,11 @@ bool AreCopies(const Block &block, const DirectoryTree &tree, uint32_t other)
 // camera writes one first directory, and a rewrite never puts the new
 // copy in front of the old one it keeps, so the later copy is the live
 // one. Where there is more than one such copy, the block does not say
-// which was written last.
+// which was written last. Behind another TIFF header (a thumbnail's own
+// EXIF, the multi-picture index) the bytes belong to a block whose
+// offsets count from elsewhere, and a camera that lays both blocks out
+// alike makes its directories look like copies: a copy there cannot be
+// told from chance.
 uint32_t OriginalFirstDirectory(const uint8_t *buffer, uint32_t size, uint32_t k)
 {
     const Block block = {buffer, size, k, TiffByteOrder::BigEndian};
@@ -165,12 +182,14 @@ uint32_t OriginalFirstDirectory(const uint8_t *buffer, uint32_t size, uint32_t k
     DirectoryTree tree;
     Walk(block, behindHeader, tree);
     uint32_t live = behindHeader;
+    bool inAnotherBlock = false;
     // The old copy stays whole, so the new one starts behind it.
     const uint32_t behindIt = behindHeader + FirstEntry + EntrySize * EntriesOf(block, behindHeader) + 4;
     for (uint32_t other = behindIt; other <= LargestBlockOffset && LiesInside(size, k, other, 2); other++) {
+        inAnotherBlock = inAnotherBlock || StartsTiffHeader(buffer, size, k + other);
         if (!IsWellFormed(block, other) || !AreCopies(block, tree, other))
             continue;
-        if (live != behindHeader)
+        if (live != behindHeader || inAnotherBlock)
             return FirstDirectoryUnproven;
         live = other;
     }

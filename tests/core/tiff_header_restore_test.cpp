@@ -98,6 +98,13 @@ std::vector<RestoreCase> CameraCases()
     cases.push_back({"TwoRewrittenCopiesCannotBeTold", twoCopies, 1, {{12, kUnproven}},
                      With(twoCopies, 12, kLittleEndianHeader)});
 
+    // A thumbnail with EXIF of its own laid out like the photo's: read from
+    // the photo's header, its first directory looks like a rewritten copy.
+    // Behind another header that is chance, so nothing is proven.
+    const Bytes withThumbnailExif = Photo({Exif(Cat(CameraTiff(true), CameraTiff(true)))});
+    cases.push_back({"LookalikeBehindAnotherHeader", withThumbnailExif, 1, {{12, kUnproven}},
+                     With(withThumbnailExif, 12, kLittleEndianHeader)});
+
     // A second run changes the multi-picture header; undoing goes from the back.
     const Bytes exif = Exif(CameraTiff(true));
     const uint32_t multiAt = static_cast<uint32_t>(2 + exif.size() + 8);
@@ -324,8 +331,9 @@ Bytes RandomGap(std::mt19937 &random, size_t size)
     return gap;
 }
 
-// FF D8, then random gaps around one or two big-endian blocks, and sometimes
-// an unchanged big-endian header in the tail behind them.
+// FF D8, then random gaps around one or two big-endian blocks (random ones,
+// or a camera's rewritten one), and sometimes an unchanged big-endian
+// header in the tail behind them.
 struct RandomPhoto {
     Bytes bytes;
     std::vector<uint32_t> blocks; // where the big-endian blocks start
@@ -337,7 +345,9 @@ RandomPhoto MakeRandomPhoto(std::mt19937 &random)
     for (uint32_t i = 0, n = 1 + random() % 2; i < n; i++) {
         photo.bytes = Cat(photo.bytes, RandomGap(random, random() % 60));
         photo.blocks.push_back(static_cast<uint32_t>(photo.bytes.size()));
-        photo.bytes = Cat(photo.bytes, RandomBigEndianTiff(random));
+        // Now and then a camera's block whose first directory an editor
+        // rewrote further on (once: two alike could not be told apart).
+        photo.bytes = Cat(photo.bytes, i || random() % 4 ? RandomBigEndianTiff(random) : RewrittenFirstDirectory(1, 1));
     }
     // At least 100 bytes, so that the last block's header is scanned.
     Bytes tail = RandomGap(random, 100 + random() % 400);
@@ -358,12 +368,15 @@ bool RuleChangesTheBlocks(const RandomPhoto &photo)
     return headers == photo.blocks;
 }
 
-// Velmora's rule run once per block and restoring as often gives back the
-// photo, passing through each run's result in reverse; restoring leaves the
-// photo itself alone.
+// Velmora's rule run once per block, then restoring as the program does,
+// from the back: every write puts back exactly the photo's own 8 bytes over
+// one of Velmora's changes, and nothing else is ever written. A block may
+// stay unproven where random bytes make a later directory look like its
+// copy, but seldom; the photo itself needs nothing.
 TEST(RestoreTiffHeader, UndoesVelmorasRunsOnRandomPhotos)
 {
     std::mt19937 random(20261214);
+    size_t blocks = 0, unprovenBlocks = 0;
     for (int round = 0; round < 3000; round++) {
         RandomPhoto photo;
         do
@@ -371,37 +384,44 @@ TEST(RestoreTiffHeader, UndoesVelmorasRunsOnRandomPhotos)
         while (!RuleChangesTheBlocks(photo));
         SCOPED_TRACE("round " + std::to_string(round));
         const uint32_t size = static_cast<uint32_t>(photo.bytes.size());
+        const auto original = [&](uint32_t place) {
+            return Bytes(photo.bytes.begin() + place, photo.bytes.begin() + place + 8);
+        };
 
         Bytes buffer = photo.bytes;
         ASSERT_EQ(NotChanged, RestoreTiffHeader(buffer.data(), size));
         ASSERT_EQ(photo.bytes, buffer);
 
-        std::vector<Bytes> afterRuns = {photo.bytes};
+        Bytes changed = photo.bytes;
         for (uint32_t at : photo.blocks) {
             ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size));
-            ASSERT_EQ(With(afterRuns.back(), at, kLittleEndianHeader), buffer);
-            afterRuns.push_back(buffer);
+            changed = With(changed, at, kLittleEndianHeader);
+            ASSERT_EQ(changed, buffer);
         }
-        // As the restore program goes: from the back, past the unproven
-        // ones, which are Velmora's bytes the random gaps hold.
-        size_t run = photo.blocks.size();
+        // Each block is met once, the last first; the random gaps hold
+        // Velmora's bytes now and then, never proven.
+        size_t next = photo.blocks.size();
         for (uint32_t before = VelmoraChangeNotFound;;) {
             const VelmoraChange change = FindVelmoraChange(buffer.data(), size, before);
             if (change.place == VelmoraChangeNotFound)
                 break;
             before = change.place;
+            const bool isBlock = next > 0 && photo.blocks[next - 1] == change.place;
             if (change.firstDirectory == FirstDirectoryUnproven) {
-                ASSERT_EQ(kLittleEndianHeader, Bytes(photo.bytes.begin() + change.place, photo.bytes.begin() + change.place + 8));
-                continue;
+                ASSERT_EQ(kLittleEndianHeader, isBlock ? Bytes(kLittleEndianHeader) : original(change.place));
+                unprovenBlocks += isBlock;
+            } else {
+                ASSERT_TRUE(isBlock) << "a restore at " << change.place;
+                const Bytes expected = With(buffer, change.place, original(change.place));
+                RestoredTiffHeader(change.firstDirectory, buffer.data() + change.place);
+                ASSERT_EQ(expected, buffer);
             }
-            ASSERT_GT(run, 0u) << "a restore at " << change.place;
-            run--;
-            ASSERT_EQ(photo.blocks[run], change.place);
-            RestoredTiffHeader(change.firstDirectory, buffer.data() + change.place);
-            ASSERT_EQ(afterRuns[run], buffer);
+            next -= isBlock;
         }
-        EXPECT_EQ(0u, run);
+        EXPECT_EQ(0u, next) << "a block never met";
+        blocks += photo.blocks.size();
     }
+    EXPECT_LT(unprovenBlocks * 100, blocks) << unprovenBlocks << " of " << blocks << " blocks unproven";
 }
 
 } // namespace
