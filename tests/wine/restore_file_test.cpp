@@ -37,7 +37,7 @@ using CreateFileFunction = HANDLE(WINAPI *)(LPCSTR, DWORD, DWORD, LPSECURITY_ATT
 struct Other {
     CreateFileFunction createFile = nullptr;
     std::string path;
-    Bytes replacement;      // written over the whole file just before that open
+    Bytes replacement;         // written over the whole file just before that open
     bool triesToWrite = false; // tries to shorten the file right after it
     bool wrote = false;
     DWORD error = 0;
@@ -99,7 +99,7 @@ protected:
 
 struct ChangedCase {
     const char *name;
-    Bytes replacement;       // what the file holds by the time it is opened for writing
+    Bytes replacement; // what the file holds by the time it is opened for writing
     RestoreOutcome outcome;
     Bytes after;
 };

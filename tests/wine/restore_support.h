@@ -24,12 +24,14 @@ extern const Bytes kCameraPhoto;
 
 // What one run of VelmoraRestore.exe ended with.
 struct RestoreRun {
-    std::string caption, box; // the box's caption and text
+    std::string caption;
+    std::string box; // the box's text, the lines a long path goes on in joined back
     DWORD exitCode = STILL_ACTIVE;
 };
 
 // Waits for the running VelmoraRestore.exe's box, expects it to be the
-// process's only dialog window, runs `whileBoxShows` on it, reads it,
+// process's only dialog window and to show every line of its text as one
+// line (the box breaks none itself), runs `whileBoxShows` on it, reads it,
 // presses OK and waits for the exit.
 RestoreRun AnswerSummaryBox(const velmora_test::VelmoraProcess &restore,
                             const std::function<void(HWND)> &whileBoxShows = {});
@@ -48,14 +50,6 @@ extern const char kPathTooLong[];
 std::string Caption();
 std::string Summary(int restored, int nothingToRestore, int unproven, int failed,
                     const std::vector<std::pair<const char *, std::string>> &notWhole = {});
-
-// The box's text with every path whole again: the lines a long path goes
-// on in joined back.
-std::string Unwrapped(const std::string &box);
-
-// Expects the box to show each line of its text as one line: it broke none
-// of them itself, as it does a line too wide for it.
-void ExpectEveryLineShowsWhole(HWND box);
 
 // Files with their bytes and modification times as they were, to show
 // that nothing wrote to them.

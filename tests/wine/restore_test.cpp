@@ -284,7 +284,6 @@ TEST(Restore, BoxSumsUpEveryOutcome)
     // renamed and deleted: the program holds no handle or view of any.
     const auto checkWhileTheBoxShows = [&](HWND box) {
         velmora_user::Screenshot(box, velmora_user::ScenarioName());
-        ExpectEveryLineShowsWhole(box);
         CloseHandle(viewer);
         untouched.Check();
         EXPECT_EQ(changed, ReadHead(Widen(unmappable), changed.size()));
@@ -308,7 +307,7 @@ TEST(Restore, BoxSumsUpEveryOutcome)
                        {kCouldNotRead, unmappable},
                        {kPathTooLong, cutPath + cutMark},
                        {kPathTooLong, splitToken.substr(0, 258) + cutMark}}),
-              Unwrapped(run.box));
+              run.box);
     EXPECT_EQ(kSomeFileFailed, run.exitCode);
 }
 
