@@ -144,10 +144,12 @@ bool StartsTiffHeader(const uint8_t *buffer, uint32_t size, uint32_t at)
     static const uint8_t BigEndian[4] = {0x4D, 0x4D, 0x00, 0x2A};
     if (!LiesInside(size, at, 0, 4))
         return false;
-    for (uint32_t i = 0; i < 4; i++)
-        if (buffer[at + i] != BigEndian[i] && buffer[at + i] != RewrittenTiffHeader[i])
-            return false;
-    return true;
+    bool big = true, little = true;
+    for (uint32_t i = 0; i < 4; i++) {
+        big = big && buffer[at + i] == BigEndian[i];
+        little = little && buffer[at + i] == RewrittenTiffHeader[i];
+    }
+    return big || little;
 }
 
 // The first directory's offset that the header at k held before Velmora
