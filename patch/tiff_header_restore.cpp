@@ -152,34 +152,43 @@ bool StartsTiffHeader(const uint8_t *buffer, uint32_t size, uint32_t at)
     return big || little;
 }
 
+// The well-formed big-endian directory that follows the header at k: at 8,
+// or behind the zero bytes some cameras pad with (it starts at the first
+// 16-bit word that is not 0, since no directory has 0 entries); or
+// FirstDirectoryUnproven.
+uint32_t DirectoryBehindHeader(const uint8_t *buffer, uint32_t size, uint32_t k)
+{
+    uint32_t directory = VelmorasFirstDirectory;
+    while (directory < LargestBlockOffset && LiesInside(size, k, directory, 2) &&
+           Read16(buffer + k + directory, TiffByteOrder::BigEndian) == 0)
+        directory += 2;
+    if (directory > LargestBlockOffset ||
+        !IsWellFormedDirectory(buffer, size, k, directory, TiffByteOrder::BigEndian))
+        return FirstDirectoryUnproven;
+    return directory;
+}
+
 // The first directory's offset that the header at k held before Velmora
-// wrote 8 over it, where the big-endian block proves it:
-// - The header is followed by its first directory, at 8 or behind the zero
-// bytes some cameras pad with (the directory starts at the first 16-bit
-// word that is not 0, since no directory has 0 entries). It must read
-// well-formed.
-// - A program that rewrites the first directory (to add the orientation,
-// say) writes the new one behind the block's other data, points the header
-// at it and leaves the old one in place: a well-formed directory further
-// on that reaches the same directories as the one behind the header,
-// neither reaching the other, is that new one, and was the first. A
-// camera writes one first directory, and a rewrite never puts the new
-// copy in front of the old one it keeps, so the later copy is the live
-// one. Where there is more than one such copy, the block does not say
-// which was written last. Behind another TIFF header (a thumbnail's own
-// EXIF, the multi-picture index) the bytes belong to a block whose
-// offsets count from elsewhere, and a camera that lays both blocks out
-// alike makes its directories look like copies: a copy there cannot be
-// told from chance.
+// wrote 8 over it, where the big-endian block proves it: the directory
+// behind the header, unless the block holds a rewritten copy of it.
+// A program that rewrites the first directory (to add the orientation, say)
+// writes the new one behind the block's other data, points the header at it
+// and leaves the old one in place: a well-formed directory further on that
+// reaches the same directories as the one behind the header, neither
+// reaching the other, is that new one, and was the first. A camera writes
+// one first directory, and a rewrite never puts the new copy in front of
+// the old one it keeps, so the later copy is the live one. Where there is
+// more than one such copy, the block does not say which was written last.
+// Behind another TIFF header (a thumbnail's own EXIF, the multi-picture
+// index) the bytes belong to a block whose offsets count from elsewhere,
+// and a camera that lays both blocks out alike makes its directories look
+// like copies: a copy there cannot be told from chance.
 uint32_t OriginalFirstDirectory(const uint8_t *buffer, uint32_t size, uint32_t k)
 {
-    const Block block = {buffer, size, k, TiffByteOrder::BigEndian};
-    uint32_t behindHeader = VelmorasFirstDirectory;
-    while (behindHeader < LargestBlockOffset && LiesInside(size, k, behindHeader, 2) &&
-           Read16(buffer + k + behindHeader, block.order) == 0)
-        behindHeader += 2;
-    if (behindHeader > LargestBlockOffset || !IsWellFormed(block, behindHeader))
+    const uint32_t behindHeader = DirectoryBehindHeader(buffer, size, k);
+    if (behindHeader == FirstDirectoryUnproven)
         return FirstDirectoryUnproven;
+    const Block block = {buffer, size, k, TiffByteOrder::BigEndian};
 
     DirectoryTree tree;
     Walk(block, behindHeader, tree);
@@ -199,15 +208,17 @@ uint32_t OriginalFirstDirectory(const uint8_t *buffer, uint32_t size, uint32_t k
 }
 
 // Whether the eight bytes at k lie inside a value of more than four bytes
-// (a maker note, say) of the block at p, in the directories its header
-// reaches, read in the byte order it reads well-formed in.
+// (a maker note, say) of the block at p, in the directories reached from
+// the one behind its header, read in the byte order it reads well-formed
+// in. A rewritten first directory reaches the same values as the old one
+// behind the header, so no search for it is needed here.
 bool LiesInAValue(const uint8_t *buffer, uint32_t size, uint32_t p, uint32_t k)
 {
     Block block = {buffer, size, p, TiffByteOrder::LittleEndian};
     uint32_t root = VelmorasFirstDirectory;
     if (!IsWellFormed(block, root)) {
         block.order = TiffByteOrder::BigEndian;
-        root = OriginalFirstDirectory(buffer, size, p);
+        root = DirectoryBehindHeader(buffer, size, p);
         if (root == FirstDirectoryUnproven)
             return false;
     }
