@@ -117,6 +117,11 @@ std::vector<RestoreCase> CameraCases()
     const Bytes littleExif = Exif(CameraTiff(false));
     const Bytes little = Photo({littleExif});
     cases.push_back({"GenuineLittleEndianPhoto", little, 0, {}, little});
+    // A little-endian multi-picture index behind it is a block of its own,
+    // in no value of the EXIF block: genuine too.
+    const Tiff le(false);
+    const Bytes littleMulti = Photo({littleExif, MultiPicture(le.Block({{{le.Long(0xB001, 2)}}}))});
+    cases.push_back({"GenuineLittleEndianPhotoWithItsIndex", littleMulti, 0, {}, littleMulti});
     const Bytes littleThenMulti = Photo({littleExif, MultiPicture(MultiPictureTiff())});
     cases.push_back({"LittleEndianPhotoChangedFurtherOn", littleThenMulti, 1,
                      {{static_cast<uint32_t>(2 + littleExif.size() + 8), 8}}, littleThenMulti});
