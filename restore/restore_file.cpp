@@ -2,16 +2,11 @@
 #include "restore_program.h"
 #include "restore_state.h"
 
-// A file is opened for reading first and for writing only once there is
-// something to put back: a file that needs nothing (a read-only one too) is
-// never opened for writing, so it cannot fail for that reason and keeps
-// its modification time.
-
-// The place of Velmora's latest change in the open file, or
-// VelmoraChangeNotFound; false when the file could not be read.
-static bool FindChange(HANDLE file, uint32_t &place)
+// Velmora's latest change before `before` in the file, as the bytes seen
+// through `file` show it; false when the file could not be read.
+static bool FindChange(HANDLE file, uint32_t before, VelmoraChange &change)
 {
-    place = VelmoraChangeNotFound;
+    change = {VelmoraChangeNotFound, FirstDirectoryUnproven};
     DWORD sizeHigh = 0;
     SetLastError(NO_ERROR);
     const DWORD size = GetFileSize(file, &sizeHigh);
@@ -31,60 +26,82 @@ static bool FindChange(HANDLE file, uint32_t &place)
         return false;
     const void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
     if (view) {
-        place = FindVelmoraChange(static_cast<const uint8_t *>(view), size);
+        change = FindVelmoraChange(static_cast<const uint8_t *>(view), size, before);
         UnmapViewOfFile(view);
     }
     CloseHandle(mapping);
     return view != nullptr;
 }
 
-// Writes RestoredTiffHeader at `place`, its 8 bytes and nothing else.
-static bool WriteBack(const char *path, uint32_t place)
+// Writes the header the change's block proves over its 8 bytes, and nothing
+// else.
+static bool WriteBack(HANDLE file, const VelmoraChange &change)
 {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    uint8_t header[8];
+    RestoredTiffHeader(change.firstDirectory, header);
     DWORD written = 0;
-    const bool wrote = SetFilePointer(file, static_cast<LONG>(place), nullptr, FILE_BEGIN) == place &&
-                       WriteFile(file, RestoredTiffHeader, sizeof RestoredTiffHeader, &written, nullptr) &&
-                       written == sizeof RestoredTiffHeader;
-    CloseHandle(file);
-    return wrote;
+    return SetFilePointer(file, static_cast<LONG>(change.place), nullptr, FILE_BEGIN) == change.place &&
+           WriteFile(file, header, sizeof header, &written, nullptr) && written == sizeof header;
+}
+
+enum class Pass { Look, Write };
+
+// Goes through Velmora's changes in the file from the back, the latest
+// first: a photo it ran on twice (its EXIF block, then the multi-picture
+// index behind it) is whole again after one run. Looking, it stops at the
+// first change it could put back and answers Restored; writing, it puts back
+// each one the file proves, each found again through `file` right before
+// its write. A change the file does not prove stays as it is.
+static RestoreOutcome Undo(HANDLE file, Pass pass)
+{
+    bool restored = false, unproven = false;
+    for (uint32_t before = VelmoraChangeNotFound;;) {
+        VelmoraChange change;
+        if (!FindChange(file, before, change))
+            return CouldNotRead;
+        if (change.place == VelmoraChangeNotFound)
+            break;
+        before = change.place;
+        if (change.firstDirectory == FirstDirectoryUnproven) {
+            unproven = true;
+            continue;
+        }
+        if (pass == Pass::Look)
+            return Restored;
+        if (!WriteBack(file, change))
+            return CouldNotWrite;
+        restored = true;
+    }
+    if (restored)
+        return unproven ? PartlyRestored : Restored;
+    return unproven ? Unproven : NothingToRestore;
 }
 
 static RestoreOutcome RestoreFile(const char *path)
 {
-    // Shared for reading and writing, so that a file another program holds
-    // open can still be read; not for deleting, so that while this handle
-    // is open nobody can rename or delete the file, and the path opened
-    // for writing names the very file that was read.
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The first look lets other programs go on reading and writing, so that
+    // a file another program holds open can still be told to need nothing;
+    // and it needs no right to write, so neither does a read-only file that
+    // needs nothing, which also keeps its modification time.
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return CouldNotOpen;
+    const RestoreOutcome look = Undo(file, Pass::Look);
+    CloseHandle(file);
+    if (look != Restored)
+        return look;
 
-    // Every change of Velmora's is undone, the latest first: a photo it ran
-    // on twice (its EXIF block, then the multi-picture index behind it) is
-    // whole again after one run. A header written back ends the next search
-    // before it, so the places go down; one that does not shows that the
-    // write never reached the file.
-    RestoreOutcome outcome = NothingToRestore;
-    for (uint32_t last = VelmoraChangeNotFound;;) {
-        uint32_t place;
-        if (!FindChange(file, place)) {
-            outcome = CouldNotRead;
-            break;
-        }
-        if (place == VelmoraChangeNotFound)
-            break;
-        if (place >= last || !WriteBack(path, place)) {
-            outcome = CouldNotWrite;
-            break;
-        }
-        outcome = Restored;
-        last = place;
-    }
+    // Something to put back. What the look saw may be gone by now, so the
+    // changes are found again and written through one handle that lets
+    // others read but not write: nobody can change the file between a
+    // check and its write. A program that holds it open for writing makes
+    // this open fail.
+    file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return CouldNotWrite;
+    const RestoreOutcome outcome = Undo(file, Pass::Write);
     CloseHandle(file);
     return outcome;
 }
@@ -109,5 +126,5 @@ void RestoreListedPath(bool pathFits)
     char *path = RestoreState.pathBuffer;
     if (!pathFits)
         DropSplitCharacter(path);
-    NoteOutcome(RestoreState.summary, pathFits ? RestoreFile(path) : PathTooLong, path);
+    NoteOutcome(RestoreState.summary, pathFits ? RestoreFile(path) : PathTooLong, path, LineFitsTheBox);
 }

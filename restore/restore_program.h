@@ -2,11 +2,16 @@
 #ifndef VELMORA_RESTORE_PROGRAM_H
 #define VELMORA_RESTORE_PROGRAM_H
 
+#include <cstdint>
+
 // Restores the file named in pathBuffer and notes the outcome in the
 // summary. A path that did not fit pathBuffer (`pathFits` false) is never
 // opened, since its cut-down form could name another, existing file; it is
 // noted as too long, cut back to whole characters.
 void RestoreListedPath(bool pathFits);
+
+// Whether a line of the summary shows whole in the box (a LineFits).
+bool LineFitsTheBox(const char *line, uint32_t length);
 
 enum class Choice {
     FilesChosen, // and restored

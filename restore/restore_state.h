@@ -14,12 +14,20 @@ constexpr DWORD PathCapacity = MAX_PATH;
 // The open-file dialog's answer: a folder and a few hundred names.
 constexpr DWORD SelectionCapacity = 32 * 1024;
 
+// What the box's lines are measured with, prepared at the first line.
+struct LineMeasure {
+    bool prepared;
+    HDC dc;     // the screen's, with the message font
+    LONG width; // the widest line, in pixels
+};
+
 struct RestoreStateRecord {
     char pathBuffer[PathCapacity];
     char selectionBuffer[SelectionCapacity];
     OPENFILENAMEA openFileRecord;
     RestoreSummary summary;
     char summaryText[SummaryTextCapacity];
+    LineMeasure lineMeasure;
 };
 
 // Zeroed storage at load, no constructor to run: nothing starts a C++

@@ -1,11 +1,13 @@
-#include "../startup/command_line.h"
+#include "../common/command_line.h"
 #include "restore_program.h"
 #include "restore_state.h"
 #include "texts.h"
 
-// The exit code tells a batch file whether every file is as it should be.
+// The exit code tells a batch file whether every file is whole.
 constexpr UINT ExitEveryFileDone = 0; // put back, or nothing to put back
-constexpr UINT ExitSomeFileFailed = 1; // one could not be opened, read or written
+// One is not: unproven, partly put back, could not be opened, read or
+// written; or no file was handled because of the open-file dialog.
+constexpr UINT ExitSomeFileFailed = 1;
 
 // Restores every file named on the command line, in order. Token 0 names
 // the program, whatever it says.
@@ -43,5 +45,5 @@ extern "C" void WINAPI Start()
     // One box for the whole run.
     ComposeSummary(RestoreState.summary, RestoreState.summaryText);
     MessageBoxA(nullptr, RestoreState.summaryText, TextRestoreCaption, MB_OK);
-    ExitProcess(AnyFileFailed(RestoreState.summary) ? ExitSomeFileFailed : ExitEveryFileDone);
+    ExitProcess(AnyFileNotWhole(RestoreState.summary) ? ExitSomeFileFailed : ExitEveryFileDone);
 }

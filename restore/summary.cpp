@@ -8,9 +8,6 @@ namespace {
 constexpr char TagGap[] = "  ";
 constexpr char LineBreak[] = "\n";
 
-// The most bytes of a path on one line of the box, where its folders allow.
-constexpr uint32_t PathLineWidth = 60;
-
 // Text built up in a fixed buffer: a piece goes in only where all of it and
 // the closing NUL fit, so nothing is ever cut or written past the end.
 struct TextBuffer {
@@ -40,36 +37,45 @@ bool Append(TextBuffer &out, const char *piece)
 
 // Whether `byte` starts a double-byte character in code page 936, the one
 // the program's texts are written for: its second byte can be anything from
-// 0x40 on, a backslash's 0x5C among them (as in 琝, E7 5C).
+// 0x40 on, a backslash's 0x5C among them (as in 琝, AC 5C).
 bool IsGbkLeadByte(char byte)
 {
     const auto b = static_cast<uint8_t>(byte);
     return b >= 0x81 && b <= 0xFE;
 }
 
-// A message box breaks lines only at spaces and hyphens, and widens itself
-// for anything longer, up to past the screen's edge for a deep folder. So
-// the path goes on in a new, indented line after a backslash wherever its
-// line would otherwise hold more than PathLineWidth bytes of it. Only a
-// backslash that is a character of its own ends a piece, never the second
-// byte of a Chinese one; a folder or file name longer than the width
-// stays whole.
-bool AppendPath(TextBuffer &out, const char *path)
+// Takes the last `length` bytes back out of the text.
+void Drop(TextBuffer &out, uint32_t length)
 {
-    const char *line = path;
+    out.length -= length;
+    out.text[out.length] = '\0';
+}
+
+// A message box breaks a line too wide for it wherever it can: at a space,
+// or between any two Chinese characters, which can leave a backslash or half
+// a name alone on a line. So the path goes on in a new, indented line after
+// the backslash before the piece that would make its line too wide; the
+// line starts at `lineStart` in the text. Only a backslash that is a
+// character of its own ends a piece, never the second byte of a Chinese one;
+// a folder or file name too wide for a line of its own stays whole.
+bool AppendPath(TextBuffer &out, uint32_t lineStart, const char *path, LineFits lineFits)
+{
     for (const char *piece = path; *piece;) {
         uint32_t pieceLength = 0; // up to and with the next backslash
         while (piece[pieceLength] && piece[pieceLength] != '\\')
             pieceLength += IsGbkLeadByte(piece[pieceLength]) && piece[pieceLength + 1] ? 2 : 1;
         if (piece[pieceLength])
             pieceLength++;
-        if (piece != line && static_cast<uint32_t>(piece - line) + pieceLength > PathLineWidth) {
-            if (!Append(out, LineBreak) || !Append(out, TextPathIndent))
-                return false;
-            line = piece;
-        }
         if (!AppendBytes(out, piece, pieceLength))
             return false;
+        if (piece != path && !lineFits(out.text + lineStart, out.length - lineStart)) {
+            Drop(out, pieceLength);
+            if (!Append(out, LineBreak))
+                return false;
+            lineStart = out.length;
+            if (!Append(out, TextPathIndent) || !AppendBytes(out, piece, pieceLength))
+                return false;
+        }
         piece += pieceLength;
     }
     return true;
@@ -90,7 +96,8 @@ bool AppendNumber(TextBuffer &out, uint32_t number)
 const char *OutcomeTag(RestoreOutcome outcome)
 {
     switch (outcome) {
-    case NothingToRestore: return TextNothingToRestoreTag;
+    case Unproven:         return TextUnprovenTag;
+    case PartlyRestored:   return TextPartlyRestoredTag;
     case CouldNotOpen:     return TextCouldNotOpenTag;
     case CouldNotRead:     return TextCouldNotReadTag;
     case CouldNotWrite:    return TextCouldNotWriteTag;
@@ -98,17 +105,24 @@ const char *OutcomeTag(RestoreOutcome outcome)
     }
 }
 
-uint32_t NotRestored(const RestoreSummary &summary)
+uint32_t CountFrom(const RestoreSummary &summary, RestoreOutcome first)
 {
     uint32_t files = 0;
-    for (uint32_t outcome = NothingToRestore; outcome < OutcomeCount; outcome++)
+    for (uint32_t outcome = first; outcome < OutcomeCount; outcome++)
         files += summary.counts[outcome];
     return files;
 }
 
+// The files that get a line: every one that is not whole.
+uint32_t NotWhole(const RestoreSummary &summary)
+{
+    return CountFrom(summary, Unproven);
+}
+
+// Those that could not be opened, read or written.
 uint32_t Failed(const RestoreSummary &summary)
 {
-    return NotRestored(summary) - summary.counts[NothingToRestore];
+    return CountFrom(summary, CouldNotOpen);
 }
 
 void AppendCount(TextBuffer &out, const char *label, uint32_t files)
@@ -120,16 +134,17 @@ void AppendCount(TextBuffer &out, const char *label, uint32_t files)
 
 } // namespace
 
-void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *path)
+void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *path, LineFits lineFits)
 {
-    const bool everyEarlierListed = summary.listed == NotRestored(summary);
+    const bool everyEarlierListed = summary.listed == NotWhole(summary);
     summary.counts[outcome]++;
-    if (outcome == Restored || !everyEarlierListed)
+    if (outcome == Restored || outcome == NothingToRestore || !everyEarlierListed)
         return;
 
     TextBuffer names = {summary.names, sizeof summary.names, summary.namesLength};
     if (Append(names, LineBreak) && Append(names, OutcomeTag(outcome)) && Append(names, TagGap) &&
-        AppendPath(names, path) && (outcome != PathTooLong || Append(names, TextCutMark))) {
+        AppendPath(names, summary.namesLength + sizeof LineBreak - 1, path, lineFits) &&
+        (outcome != PathTooLong || Append(names, TextCutMark))) {
         summary.namesLength = names.length;
         summary.listed++;
     } else {
@@ -137,9 +152,9 @@ void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *pa
     }
 }
 
-bool AnyFileFailed(const RestoreSummary &summary)
+bool AnyFileNotWhole(const RestoreSummary &summary)
 {
-    return Failed(summary) != 0;
+    return NotWhole(summary) != 0;
 }
 
 void ComposeSummary(const RestoreSummary &summary, char *text)
@@ -150,19 +165,21 @@ void ComposeSummary(const RestoreSummary &summary, char *text)
     Append(out, LineBreak);
     AppendCount(out, TextNothingToRestoreLabel, summary.counts[NothingToRestore]);
     Append(out, LineBreak);
+    AppendCount(out, TextUnprovenLabel, summary.counts[Unproven] + summary.counts[PartlyRestored]);
+    Append(out, LineBreak);
     AppendCount(out, TextFailedLabel, Failed(summary));
 
-    const uint32_t notRestored = NotRestored(summary);
-    if (!notRestored)
+    const uint32_t notWhole = NotWhole(summary);
+    if (!notWhole)
         return;
     Append(out, LineBreak);
     Append(out, LineBreak);
-    Append(out, TextNotRestoredHeading);
+    Append(out, TextNotWholeHeading);
     Append(out, summary.names); // every line starts with its line break
-    if (summary.listed < notRestored) {
+    if (summary.listed < notWhole) {
         Append(out, LineBreak);
         Append(out, TextLeftOutBefore);
-        AppendNumber(out, notRestored - summary.listed);
+        AppendNumber(out, notWhole - summary.listed);
         Append(out, TextLeftOutAfter);
     }
 }

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 
-// One file's outcome. All but Restored and NothingToRestore are failures,
-// which make the exit code 1.
+// One file's outcome. All but Restored and NothingToRestore leave a file
+// not whole, or not known to be whole, and make the exit code 1.
 enum RestoreOutcome : uint32_t {
-    Restored,         // Velmora's change is put back
-    NothingToRestore, // no change of Velmora's is provably there
+    Restored,         // every change of Velmora's is put back
+    NothingToRestore, // no change of Velmora's there, or a genuine little-endian block
+    Unproven,         // Velmora's bytes stand, but the file does not prove what stood before
+    PartlyRestored,   // some changes put back, another one unproven
     CouldNotOpen,     // missing, a folder, held by another program, ...
     CouldNotRead,     // open, but its size or bytes could not be read
     CouldNotWrite,    // a change to put back, but the file refused the write
@@ -29,16 +31,24 @@ struct RestoreSummary {
     char names[SummaryNamesCapacity];
 };
 
-// Counts `outcome`. A file not restored also gets a line in `names`, its
-// outcome and `path`, while there is room for it and for every earlier one:
-// the lines stay in order, and whatever is left out is left out at the end.
-void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *path);
+// Whether one line of the box's text, the `length` bytes at `line`, shows
+// whole, without the box breaking it. The program measures the line in the
+// box's own font; the tests count bytes.
+using LineFits = bool (*)(const char *line, uint32_t length);
 
-// Whether any file could not be opened, read or written.
-bool AnyFileFailed(const RestoreSummary &summary);
+// Counts `outcome`. A file that is not whole (neither restored nor in need
+// of nothing) also gets a line in `names`, its outcome and `path`, while
+// there is room for it and for every earlier one: the lines stay in order,
+// and whatever is left out is left out at the end. A long path goes on in
+// more lines where one would not fit.
+void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *path, LineFits lineFits);
+
+// Whether any file is not whole: unproven, partly restored, or one that
+// could not be opened, read or written.
+bool AnyFileNotWhole(const RestoreSummary &summary);
 
 // The box text into `text` (SummaryTextCapacity bytes), NUL-closed: the
-// three counts, then the files not restored, then how many of those had no
+// four counts, then the files not whole, then how many of those had no
 // room to be named.
 void ComposeSummary(const RestoreSummary &summary, char *text);
 

@@ -9,16 +9,18 @@ extern const char TextChooseTitle[];
 extern const char TextRestoreFileFilters[]; // description/pattern pairs, double-NUL closed
 extern const char TextTooManyChosen[];
 
-// The summary: three counts, each a label, the number and the unit.
+// The summary: four counts, each a label, the number and the unit.
 extern const char TextRestoredLabel[];
 extern const char TextNothingToRestoreLabel[];
+extern const char TextUnprovenLabel[]; // unproven and partly restored
 extern const char TextFailedLabel[];
 extern const char TextFilesUnit[];
-// Then a heading and one line per file not restored: its outcome's tag, a
+// Then a heading and one line per file not whole: its outcome's tag, a
 // gap and the path (on more lines where it is long), with a mark after a
 // path that was cut short.
-extern const char TextNotRestoredHeading[];
-extern const char TextNothingToRestoreTag[];
+extern const char TextNotWholeHeading[];
+extern const char TextUnprovenTag[];
+extern const char TextPartlyRestoredTag[];
 extern const char TextCouldNotOpenTag[];
 extern const char TextCouldNotReadTag[];
 extern const char TextCouldNotWriteTag[];

@@ -14,7 +14,7 @@ source "$root/scripts/run_program.sh"
 run_program VelmoraRestore "put back:" "$@"
 case "$program_status" in
   0) echo "exit code 0: every file was put back or had nothing to put back" ;;
-  1) echo "exit code 1: a file could not be opened, read or written" ;;
+  1) echo "exit code 1: a file is not whole: a change could not be confirmed (无法确认, 部分还原), or it could not be opened, read or written" ;;
   *) echo "exit code $program_status: VelmoraRestore.exe did not finish" ;;
 esac
 exit "$program_status"

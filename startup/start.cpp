@@ -1,8 +1,8 @@
 #include "../common/app_state.h"
+#include "../common/command_line.h"
 #include "../common/texts.h"
 #include "../dialog/main_dialog.h"
 #include "../patch/patch.h"
-#include "command_line.h"
 
 // Patches every file named on the command line, silently, in order.
 static void RunBatch(uint32_t tokenCount)

@@ -66,11 +66,13 @@ public:
         return {tag, 5, 1, Cat(U32(numerator), U32(denominator))};
     }
 
-    // The header (first directory at 8), the directories one after another,
-    // then the values that do not fit in their entries.
-    Bytes Block(const std::vector<Directory> &directories) const
+    // The header, `padding` zero bytes (some cameras put 2 or 4 there), the
+    // directories one after another from there, then the values that do
+    // not fit in their entries.
+    Bytes Block(const std::vector<Directory> &directories, uint32_t padding = 0) const
     {
-        uint32_t valuesAt = 8;
+        const uint32_t first = 8 + padding;
+        uint32_t valuesAt = first;
         for (const Directory &d : directories)
             valuesAt += DirectorySize(d.fields.size());
         Bytes entries, values;
@@ -89,30 +91,45 @@ public:
             }
             entries = Cat(entries, U32(d.next));
         }
-        return Cat(Cat(bigEndian_ ? kBigEndianHeader : kLittleEndianHeader, entries), values);
+        const Bytes header = Cat(bigEndian_ ? Bytes{0x4D, 0x4D, 0x00, 0x2A} : Bytes{0x49, 0x49, 0x2A, 0x00}, U32(first));
+        return Cat(Cat(Cat(header, Bytes(padding, 0)), entries), values);
     }
 
 private:
     bool bigEndian_;
 };
 
-// IFD0 as a camera writes it, pointing at the Exif directory behind it and
-// on to the thumbnail's directory.
-inline Bytes CameraTiff(bool bigEndian)
+// The directories of a camera's block, its first directory at
+// `firstDirectory`: IFD0, pointing at the Exif directory behind it and on
+// to the thumbnail's directory, then those two. A maker note, when given,
+// is the Exif directory's last value.
+inline std::vector<Directory> CameraDirectories(bool bigEndian, uint32_t firstDirectory = 8,
+                                                const Bytes &makerNote = {})
 {
     const Tiff t(bigEndian);
-    const uint32_t exifDirectory = 8 + DirectorySize(7);
-    const uint32_t thumbnailDirectory = exifDirectory + DirectorySize(4);
+    const uint32_t exifDirectory = firstDirectory + DirectorySize(7);
+    const uint32_t exifEntries = makerNote.empty() ? 4 : 5;
+    const uint32_t thumbnailDirectory = exifDirectory + DirectorySize(exifEntries);
     const std::string when = "2024:05:01 10:20:30";
-    return t.Block({
+    std::vector<Field> exif = {t.Rational(0x829A, 1, 250), t.Rational(0x829D, 28, 10), t.Short(0x8827, 400),
+                               t.Ascii(0x9003, when)};
+    if (!makerNote.empty())
+        exif.push_back({0x927C, 7, static_cast<uint32_t>(makerNote.size()), makerNote});
+    return {
         {{t.Ascii(0x010F, "Canon"), t.Ascii(0x0110, "Canon EOS 5D Mark IV"), t.Short(0x0112, 1),
           t.Rational(0x011A, 72, 1), t.Rational(0x011B, 72, 1), t.Ascii(0x0132, when),
           t.Long(0x8769, exifDirectory)},
          thumbnailDirectory},
-        {{t.Rational(0x829A, 1, 250), t.Rational(0x829D, 28, 10), t.Short(0x8827, 400),
-          t.Ascii(0x9003, when)}},
+        {exif},
         {{t.Short(0x0103, 6), t.Rational(0x011A, 72, 1), t.Rational(0x011B, 72, 1), t.Short(0x0128, 2)}},
-    });
+    };
+}
+
+// A camera's block: its first directory at 8, or behind `padding` zero
+// bytes.
+inline Bytes CameraTiff(bool bigEndian, uint32_t padding = 0, const Bytes &makerNote = {})
+{
+    return Tiff(bigEndian).Block(CameraDirectories(bigEndian, 8 + padding, makerNote), padding);
 }
 
 // The multi-picture index that cameras put in APP2: a big-endian TIFF
@@ -121,6 +138,37 @@ inline Bytes MultiPictureTiff()
 {
     const Tiff t(true);
     return t.Block({{{{0xB000, 7, 4, Bytes{'0', '1', '0', '0'}}, t.Long(0xB001, 2), {0xB002, 7, 32, Bytes(32, 0)}}}});
+}
+
+// A big-endian block whose first directory was rewritten by an editor: the
+// old one (without the orientation) stays at 8, the new one and any further
+// copies come behind the Exif and thumbnail directories, and the header
+// points at `live` among the copies (1 the first). All reach the same Exif
+// and thumbnail directories.
+inline Bytes RewrittenFirstDirectory(int copies, int live)
+{
+    const Tiff t(true);
+    // Laid out behind an old first directory of 6 entries, not 7.
+    std::vector<Directory> directories = CameraDirectories(true, 8 + DirectorySize(6) - DirectorySize(7));
+    const Directory rewritten = directories[0];
+    directories[0].fields.erase(directories[0].fields.begin() + 2); // the orientation
+    uint32_t at = 8, liveAt = 0;
+    for (const Directory &d : directories)
+        at += DirectorySize(d.fields.size());
+    for (int i = 1; i <= copies; i++, at += DirectorySize(rewritten.fields.size())) {
+        if (i == live)
+            liveAt = at;
+        directories.push_back(rewritten);
+    }
+    return With(t.Block(directories), 4, t.U32(liveAt));
+}
+
+// A maker note with a big-endian header over little-endian entries, as
+// some makers write it.
+inline Bytes MixedOrderMakerNote()
+{
+    const Tiff t(false);
+    return With(t.Block({{{t.Short(0x0001, 5), t.Long(0x0002, 7)}}}), 0, kBigEndianHeader);
 }
 
 inline Bytes Segment(uint8_t marker, const std::string &identifier, const Bytes &body)

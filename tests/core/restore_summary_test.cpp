@@ -14,14 +14,15 @@ namespace {
 
 using Notes = std::vector<std::pair<RestoreOutcome, std::string>>;
 
-std::string Counts(uint32_t restored, uint32_t nothingToRestore, uint32_t failed)
+std::string Counts(uint32_t restored, uint32_t nothingToRestore, uint32_t unproven, uint32_t failed)
 {
     return std::string(TextRestoredLabel) + std::to_string(restored) + TextFilesUnit + "\n" +
            TextNothingToRestoreLabel + std::to_string(nothingToRestore) + TextFilesUnit + "\n" +
+           TextUnprovenLabel + std::to_string(unproven) + TextFilesUnit + "\n" +
            TextFailedLabel + std::to_string(failed) + TextFilesUnit;
 }
 
-const std::string kHeading = std::string("\n\n") + TextNotRestoredHeading;
+const std::string kHeading = std::string("\n\n") + TextNotWholeHeading;
 
 std::string Line(const char *tag, const std::string &path)
 {
@@ -42,11 +43,20 @@ std::string LeftOut(uint32_t files)
 // The bytes one file's line takes in the names: line break, tag, gap, path.
 constexpr size_t kLineOverhead = 1 + 8 + 2;
 
+// A line fits in 70 bytes here: a tag, its gap and 60 bytes of a path. The
+// program measures lines in pixels instead.
+bool FitsIn70Bytes(const char *line, uint32_t length)
+{
+    EXPECT_NE('\n', line[0]);
+    EXPECT_EQ(std::string::npos, std::string(line, length).find('\n')) << "one line at a time";
+    return length <= 70;
+}
+
 RestoreSummary Noted(const Notes &notes)
 {
     RestoreSummary summary{};
     for (const auto &[outcome, path] : notes)
-        NoteOutcome(summary, outcome, path.c_str());
+        NoteOutcome(summary, outcome, path.c_str(), FitsIn70Bytes);
     return summary;
 }
 
@@ -76,52 +86,57 @@ std::vector<SummaryCase> Cases()
     const std::string folder50(50, 'f');
 
     return {
-        {"NothingNoted", {}, Counts(0, 0, 0)},
-        {"AllRestoredNamesNoFile", {{Restored, "C:\\a.jpg"}, {Restored, "C:\\b.jpg"}}, Counts(2, 0, 0)},
+        {"NothingNoted", {}, Counts(0, 0, 0, 0)},
+        // Files that are whole are counted, never named.
+        {"WholeFilesOnlyCounted",
+         {{Restored, "C:\\a.jpg"}, {NothingToRestore, "C:\\n.jpg"}, {Restored, "C:\\b.jpg"}},
+         Counts(2, 1, 0, 0)},
         {"EachOutcomeInOrder",
          {{CouldNotWrite, "C:\\w.jpg"}, {Restored, "C:\\r.jpg"}, {NothingToRestore, "C:\\n.jpg"},
-          {CouldNotOpen, "C:\\o.jpg"}, {PathTooLong, "C:\\long"}, {CouldNotRead, "C:\\d.jpg"}},
-         Counts(1, 1, 4) + kHeading + Line(TextCouldNotWriteTag, "C:\\w.jpg") +
-             Line(TextNothingToRestoreTag, "C:\\n.jpg") + Line(TextCouldNotOpenTag, "C:\\o.jpg") +
-             Line(TextPathTooLongTag, std::string("C:\\long") + TextCutMark) + Line(TextCouldNotReadTag, "C:\\d.jpg")},
-        {"NamesFillTheRoomExactly", {{NothingToRestore, first}, {CouldNotOpen, second}, {Restored, "C:\\r.jpg"}},
-         Counts(1, 1, 1) + kHeading + Line(TextNothingToRestoreTag, first) + Line(TextCouldNotOpenTag, second)},
-        {"OneByteMoreLeavesTheLineOut", {{NothingToRestore, first}, {CouldNotOpen, secondTooLong}},
-         Counts(0, 1, 1) + kHeading + Line(TextNothingToRestoreTag, first) + LeftOut(1)},
+          {Unproven, "C:\\u.jpg"}, {CouldNotOpen, "C:\\o.jpg"}, {PathTooLong, "C:\\long"},
+          {PartlyRestored, "C:\\p.jpg"}, {CouldNotRead, "C:\\d.jpg"}},
+         Counts(1, 1, 2, 4) + kHeading + Line(TextCouldNotWriteTag, "C:\\w.jpg") +
+             Line(TextUnprovenTag, "C:\\u.jpg") + Line(TextCouldNotOpenTag, "C:\\o.jpg") +
+             Line(TextPathTooLongTag, std::string("C:\\long") + TextCutMark) +
+             Line(TextPartlyRestoredTag, "C:\\p.jpg") + Line(TextCouldNotReadTag, "C:\\d.jpg")},
+        {"NamesFillTheRoomExactly", {{Unproven, first}, {CouldNotOpen, second}, {Restored, "C:\\r.jpg"}},
+         Counts(1, 0, 1, 1) + kHeading + Line(TextUnprovenTag, first) + Line(TextCouldNotOpenTag, second)},
+        {"OneByteMoreLeavesTheLineOut", {{Unproven, first}, {CouldNotOpen, secondTooLong}},
+         Counts(0, 0, 1, 1) + kHeading + Line(TextUnprovenTag, first) + LeftOut(1)},
         // A short line after one that had no room stays out too: the list
         // keeps the order, and only its end is missing.
         {"NothingListedAfterALineLeftOut",
-         {{NothingToRestore, first}, {CouldNotOpen, secondTooLong}, {CouldNotRead, "C:\\d.jpg"},
+         {{Unproven, first}, {CouldNotOpen, secondTooLong}, {CouldNotRead, "C:\\d.jpg"},
           {Restored, "C:\\r.jpg"}},
-         Counts(1, 1, 2) + kHeading + Line(TextNothingToRestoreTag, first) + LeftOut(2)},
+         Counts(1, 0, 1, 2) + kHeading + Line(TextUnprovenTag, first) + LeftOut(2)},
         // The cut mark belongs to the line: without room for it, no line.
-        {"CutMarkNeedsRoomToo", {{NothingToRestore, first}, {PathTooLong, second.substr(1)}},
-         Counts(0, 1, 1) + kHeading + Line(TextNothingToRestoreTag, first) + LeftOut(1)},
+        {"CutMarkNeedsRoomToo", {{Unproven, first}, {PathTooLong, second.substr(1)}},
+         Counts(0, 0, 1, 1) + kHeading + Line(TextUnprovenTag, first) + LeftOut(1)},
         {"PathLongerThanTheWholeRoom", {{CouldNotOpen, std::string(2000, 'x')}},
-         Counts(0, 0, 1) + kHeading + LeftOut(1)},
+         Counts(0, 0, 0, 1) + kHeading + LeftOut(1)},
 
         // A long path goes on in a new line after the backslash before the
-        // piece that would take its line past 60 bytes.
+        // piece that would take its line past the 70 bytes it holds here.
         {"PathOf60BytesOnOneLine", {{CouldNotOpen, "C:\\" + folder50 + "\\" + std::string(6, 'n')}},
-         Counts(0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\" + std::string(6, 'n'))},
+         Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\" + std::string(6, 'n'))},
         {"PathOf61BytesOnTwoLines", {{CouldNotOpen, "C:\\" + folder50 + "\\" + std::string(7, 'n')}},
-         Counts(0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
+         Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
              Continued(std::string(7, 'n'))},
         {"DeepPathOnThreeLines",
-         {{NothingToRestore, "D:\\" + folder50 + "\\" + folder50 + "\\" + folder50 + "\\a.jpg"}},
-         Counts(0, 1, 0) + kHeading + Line(TextNothingToRestoreTag, "D:\\" + folder50 + "\\") +
+         {{Unproven, "D:\\" + folder50 + "\\" + folder50 + "\\" + folder50 + "\\a.jpg"}},
+         Counts(0, 0, 1, 0) + kHeading + Line(TextUnprovenTag, "D:\\" + folder50 + "\\") +
              Continued(folder50 + "\\") + Continued(folder50 + "\\a.jpg")},
-        // 琝 is E7 5C in GBK: its second byte is no backslash to break after.
+        // 琝 is AC 5C in GBK: its second byte is no backslash to break after.
         {"NoBreakInsideAChineseCharacter",
-         {{CouldNotOpen, "C:\\" + folder50 + "\\abc\xE7\x5C" + std::string(7, 'n')}},
-         Counts(0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
-             Continued("abc\xE7\x5C" + std::string(7, 'n'))},
+         {{CouldNotOpen, "C:\\" + folder50 + "\\abc\xAC\x5C" + std::string(7, 'n')}},
+         Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
+             Continued("abc\xAC\x5C" + std::string(7, 'n'))},
         // A name longer than a line stays whole; a path without a backslash
         // is never broken.
         {"NameLongerThanALineStaysWhole", {{CouldNotRead, "C:\\" + std::string(100, 'x')}},
-         Counts(0, 0, 1) + kHeading + Line(TextCouldNotReadTag, "C:\\") + Continued(std::string(100, 'x'))},
+         Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotReadTag, "C:\\") + Continued(std::string(100, 'x'))},
         {"CutPathWithItsMark", {{PathTooLong, "C:\\" + folder50 + "\\" + folder50}},
-         Counts(0, 0, 1) + kHeading + Line(TextPathTooLongTag, "C:\\" + folder50 + "\\") +
+         Counts(0, 0, 0, 1) + kHeading + Line(TextPathTooLongTag, "C:\\" + folder50 + "\\") +
              Continued(folder50 + TextCutMark)},
     };
 }
@@ -146,20 +161,20 @@ TEST(RestoreSummary, LargestCountsAndFullNamesFitTheText)
     summary.counts[Restored] = 4294967295u;
     summary.counts[NothingToRestore] = 1999999999u;
     summary.counts[CouldNotOpen] = 1999999999u;
-    EXPECT_EQ(Counts(4294967295u, 1999999999u, 1999999999u) + kHeading + Line(TextCouldNotOpenTag, path) +
-                  LeftOut(3999999997u),
+    EXPECT_EQ(Counts(4294967295u, 1999999999u, 0, 1999999999u) + kHeading + Line(TextCouldNotOpenTag, path) +
+                  LeftOut(1999999998u),
               Composed(summary));
 }
 
-TEST(RestoreSummary, OnlyOpenReadWriteAndPathFailuresFail)
+TEST(RestoreSummary, EveryFileWholeOnlyWhenRestoredOrNeedingNothing)
 {
     const std::pair<RestoreOutcome, bool> cases[] = {
-        {Restored, false}, {NothingToRestore, false}, {CouldNotOpen, true},
-        {CouldNotRead, true}, {CouldNotWrite, true}, {PathTooLong, true},
+        {Restored, false},     {NothingToRestore, false}, {Unproven, true},      {PartlyRestored, true},
+        {CouldNotOpen, true},  {CouldNotRead, true},      {CouldNotWrite, true}, {PathTooLong, true},
     };
     for (const auto &[outcome, failed] : cases) {
         SCOPED_TRACE(outcome);
-        EXPECT_EQ(failed, AnyFileFailed(Noted({{Restored, "r"}, {NothingToRestore, "n"}, {outcome, "x"}})));
+        EXPECT_EQ(failed, AnyFileNotWhole(Noted({{Restored, "r"}, {NothingToRestore, "n"}, {outcome, "x"}})));
     }
 }
 

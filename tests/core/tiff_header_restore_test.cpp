@@ -4,6 +4,10 @@
 // and the buffers are exactly as large as given, so reading past them shows.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -33,52 +37,121 @@ Bytes RandomBytes(size_t size, uint32_t seed)
     return b;
 }
 
+// What FindVelmoraChange answers, from the back: where each change stands
+// and the first directory its block proves (FirstDirectoryUnproven where
+// it does not).
+struct Found {
+    uint32_t place;
+    uint32_t firstDirectory;
+};
+
+bool operator==(const Found &a, const Found &b)
+{
+    return a.place == b.place && a.firstDirectory == b.firstDirectory;
+}
+
+std::ostream &operator<<(std::ostream &os, const Found &f)
+{
+    return os << "{" << f.place << ", " << f.firstDirectory << "}";
+}
+
+constexpr uint32_t kUnproven = FirstDirectoryUnproven;
+
 struct RestoreCase {
     const char *name;
     Bytes photo;
-    int velmoraRuns;              // times Velmora's rule changes the photo first
-    std::vector<uint32_t> places; // where each restore then writes, in order
-    Bytes output;                 // the whole buffer once no place is left
+    int velmoraRuns;           // times Velmora's rule changes the photo first
+    std::vector<Found> found;  // each change found, the latest first
+    Bytes output;              // the whole buffer once the proven ones are put back
 };
 
 void PrintTo(const RestoreCase &c, std::ostream *os) { *os << c.name; }
+
+size_t Find(const Bytes &haystack, const Bytes &needle)
+{
+    return static_cast<size_t>(std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) -
+                               haystack.begin());
+}
 
 std::vector<RestoreCase> CameraCases()
 {
     std::vector<RestoreCase> cases;
     const Bytes exifAt12 = Photo({Exif(CameraTiff(true))});
-    cases.push_back({"CameraHeaderAt12", exifAt12, 1, {12}, exifAt12});
+    cases.push_back({"CameraHeaderAt12", exifAt12, 1, {{12, 8}}, exifAt12});
     const Bytes exifAt30 = Photo({kJfif, Exif(CameraTiff(true))});
-    cases.push_back({"CameraHeaderAt30AfterJfif", exifAt30, 1, {30}, exifAt30});
+    cases.push_back({"CameraHeaderAt30AfterJfif", exifAt30, 1, {{30, 8}}, exifAt30});
     cases.push_back({"UnchangedBigEndianPhoto", exifAt12, 0, {}, exifAt12});
+
+    // Some cameras put zero bytes between the header and the first directory.
+    for (uint32_t padding : {2u, 4u}) {
+        const Bytes padded = Photo({Exif(CameraTiff(true, padding))});
+        cases.push_back({padding == 2 ? "FirstDirectoryAt10" : "FirstDirectoryAt12", padded, 1, {{12, 8 + padding}},
+                         padded});
+    }
+
+    // An editor's rewritten first directory: the live copy is the first,
+    // whatever stands at 8. With two copies the block cannot tell.
+    const Bytes rewritten = Photo({Exif(RewrittenFirstDirectory(1, 1))});
+    const uint32_t liveAt = static_cast<uint32_t>(rewritten[16] << 24 | rewritten[17] << 16 | rewritten[18] << 8 | rewritten[19]);
+    cases.push_back({"StaleFirstDirectoryAt8LiveOneLater", rewritten, 1, {{12, liveAt}}, rewritten});
+    const Bytes twoCopies = Photo({Exif(RewrittenFirstDirectory(2, 2))});
+    cases.push_back({"TwoRewrittenCopiesCannotBeTold", twoCopies, 1, {{12, kUnproven}},
+                     With(twoCopies, 12, kLittleEndianHeader)});
+
+    // A thumbnail with EXIF of its own laid out like the photo's: read from
+    // the photo's header, its first directory looks like a rewritten copy.
+    // Behind another header that is chance, so nothing is proven.
+    const Bytes withThumbnailExif = Photo({Exif(Cat(CameraTiff(true), CameraTiff(true)))});
+    cases.push_back({"LookalikeBehindAnotherHeader", withThumbnailExif, 1, {{12, kUnproven}},
+                     With(withThumbnailExif, 12, kLittleEndianHeader)});
 
     // A second run changes the multi-picture header; undoing goes from the back.
     const Bytes exif = Exif(CameraTiff(true));
     const uint32_t multiAt = static_cast<uint32_t>(2 + exif.size() + 8);
     const Bytes two = Photo({exif, MultiPicture(MultiPictureTiff())});
-    cases.push_back({"TwoHeadersOneRun", two, 1, {12}, two});
-    cases.push_back({"TwoHeadersTwoRuns", two, 2, {multiAt, 12}, two});
+    cases.push_back({"TwoHeadersOneRun", two, 1, {{12, 8}}, two});
+    cases.push_back({"TwoHeadersTwoRuns", two, 2, {{multiAt, 8}, {12, 8}}, two});
 
     // The little-endian photo's own header holds the very bytes Velmora
     // writes, over a directory that reads only little-endian.
     const Bytes littleExif = Exif(CameraTiff(false));
     const Bytes little = Photo({littleExif});
     cases.push_back({"GenuineLittleEndianPhoto", little, 0, {}, little});
+    // A little-endian multi-picture index behind it is a block of its own,
+    // in no value of the EXIF block: genuine too.
+    const Tiff le(false);
+    const Bytes littleMulti = Photo({littleExif, MultiPicture(le.Block({{{le.Long(0xB001, 2)}}}))});
+    cases.push_back({"GenuineLittleEndianPhotoWithItsIndex", littleMulti, 0, {}, littleMulti});
     const Bytes littleThenMulti = Photo({littleExif, MultiPicture(MultiPictureTiff())});
     cases.push_back({"LittleEndianPhotoChangedFurtherOn", littleThenMulti, 1,
-                     {static_cast<uint32_t>(2 + littleExif.size() + 8)}, littleThenMulti});
+                     {{static_cast<uint32_t>(2 + littleExif.size() + 8), 8}}, littleThenMulti});
 
-    // The rule also changes the pattern in picture data, where no directory
-    // follows: that cannot be told from chance, so it stays.
+    // A maker note with a big-endian header over little-endian entries:
+    // changed, it reads as a genuine little-endian block, but it sits in a
+    // value of the block before it, so it cannot be told from Velmora's
+    // change. The EXIF block's own change is still put back.
+    const Bytes makerNote = MixedOrderMakerNote();
+    const Bytes withNote = Photo({Exif(CameraTiff(true, 0, makerNote))});
+    const uint32_t noteAt = static_cast<uint32_t>(Find(withNote, makerNote));
+    cases.push_back({"MakerNoteUnchangedOneRun", withNote, 1, {{12, 8}}, withNote});
+    cases.push_back({"MakerNoteChangedSecondRun", withNote, 2, {{noteAt, kUnproven}, {12, 8}},
+                     With(withNote, noteAt, kLittleEndianHeader)});
+    const Bytes littleWithNote = Photo({Exif(CameraTiff(false, 0, makerNote))});
+    const uint32_t littleNoteAt = static_cast<uint32_t>(Find(littleWithNote, makerNote));
+    cases.push_back({"MakerNoteInLittleEndianPhoto", littleWithNote, 1, {{littleNoteAt, kUnproven}},
+                     With(littleWithNote, littleNoteAt, kLittleEndianHeader)});
+
+    // Velmora's bytes over picture data, where no directory follows: its
+    // change, but what stood there cannot be known.
     const Bytes inPictureData = With(With(little, 700, kBigEndianHeader), 708, RandomBytes(400, 7));
-    cases.push_back({"ChangeInPictureDataStays", inPictureData, 1, {},
+    cases.push_back({"ChangeInPictureDataUnproven", inPictureData, 1, {{700, kUnproven}},
                      With(inPictureData, 700, kLittleEndianHeader)});
 
     // Velmora's bytes over a good directory, as a place of their own and
     // behind a big-endian header the rule left, so not its work.
     const Bytes copy = Velmorad(CameraTiff(true));
     const Bytes copyAlone = MakeJpeg(1200, {{700, copy}});
-    cases.push_back({"PlaceWithNoHeaderBefore", copyAlone, 0, {700}, With(copyAlone, 700, kBigEndianHeader)});
+    cases.push_back({"PlaceWithNoHeaderBefore", copyAlone, 0, {{700, 8}}, With(copyAlone, 700, kBigEndianHeader)});
     const Bytes copyBehindHeader = With(exifAt12, 700, copy);
     cases.push_back({"PlaceAfterUnchangedBigEndianHeader", copyBehindHeader, 0, {}, copyBehindHeader});
     return cases;
@@ -94,13 +167,17 @@ Bytes Planted(size_t size, size_t at, const Bytes &bigEndianBlock)
     return b;
 }
 
-// A case where restoring writes at `at` when `restored`, and nothing at all
-// otherwise.
-RestoreCase Single(const char *name, const Bytes &input, uint32_t at, bool restored)
+enum class Expect { Restored, Unproven, NoChange };
+
+// A case with Velmora's bytes at `at`: put back with the first directory at
+// 8, found but unproven, or no change of Velmora's at all.
+RestoreCase Single(const char *name, const Bytes &input, uint32_t at, Expect expect)
 {
-    if (restored)
-        return {name, input, 0, {at}, With(input, at, kBigEndianHeader)};
-    return {name, input, 0, {}, input};
+    switch (expect) {
+    case Expect::Restored: return {name, input, 0, {{at, 8}}, With(input, at, kBigEndianHeader)};
+    case Expect::Unproven: return {name, input, 0, {{at, kUnproven}}, input};
+    default:               return {name, input, 0, {}, input};
+    }
 }
 
 std::vector<RestoreCase> BoundaryCases()
@@ -110,32 +187,36 @@ std::vector<RestoreCase> BoundaryCases()
 
     // Places run from 1 to size - 101, as the rule's do.
     const Bytes small = t.Block({{{t.Short(0x0112, 1)}}});
-    cases.push_back(Single("PlaceAtSizeMinus101", Planted(300, 199, small), 199, true));
-    cases.push_back(Single("PlaceAtSizeMinus100", Planted(300, 200, small), 200, false));
-    cases.push_back(Single("TooShortToScan", Planted(100, 2, small), 2, false));
-    cases.push_back(Single("Empty", Bytes{}, 0, false));
+    cases.push_back(Single("PlaceAtSizeMinus101", Planted(300, 199, small), 199, Expect::Restored));
+    cases.push_back(Single("PlaceAtSizeMinus100", Planted(300, 200, small), 200, Expect::NoChange));
+    cases.push_back(Single("TooShortToScan", Planted(100, 2, small), 2, Expect::NoChange));
+    cases.push_back(Single("Empty", Bytes{}, 0, Expect::NoChange));
     Bytes png = Planted(300, 12, small);
     png[0] = 0x89;
     png[1] = 'P';
-    cases.push_back(Single("NotStartingWithFFD8", png, 12, false));
+    cases.push_back(Single("NotStartingWithFFD8", png, 12, Expect::NoChange));
 
     // Directory, value and next directory each reaching exactly to the last
     // byte, then one byte past it.
     const Bytes eightEntries = t.Block({{std::vector<Field>(8, t.Short(0x0112, 1))}});
     const size_t entriesEnd = 200 + eightEntries.size();
-    cases.push_back(Single("EntriesEndAtLastByte", Planted(entriesEnd, 200, eightEntries), 200, true));
-    cases.push_back(Single("EntriesEndPastLastByte", Planted(entriesEnd - 1, 200, eightEntries), 200, false));
+    cases.push_back(Single("EntriesEndAtLastByte", Planted(entriesEnd, 200, eightEntries), 200, Expect::Restored));
+    cases.push_back(Single("EntriesEndPastLastByte", Planted(entriesEnd - 1, 200, eightEntries), 200, Expect::Unproven));
 
     const Bytes longValue = t.Block({{{t.Short(0x0112, 1), t.Ascii(0x010E, std::string(80, 'x'))}}});
     const size_t valueEnd = 200 + longValue.size();
-    cases.push_back(Single("ValueEndsAtLastByte", Planted(valueEnd, 200, longValue), 200, true));
-    cases.push_back(Single("ValueEndsPastLastByte", Planted(valueEnd - 1, 200, longValue), 200, false));
+    cases.push_back(Single("ValueEndsAtLastByte", Planted(valueEnd, 200, longValue), 200, Expect::Restored));
+    cases.push_back(Single("ValueEndsPastLastByte", Planted(valueEnd - 1, 200, longValue), 200, Expect::Unproven));
 
     const uint32_t toEnd = 300 - 150;
     cases.push_back(Single("NextDirectoryAtLastByte",
-                           Planted(300, 150, t.Block({{{t.Short(0x0112, 1)}, toEnd - 1}})), 150, true));
+                           Planted(300, 150, t.Block({{{t.Short(0x0112, 1)}, toEnd - 1}})), 150, Expect::Restored));
     cases.push_back(Single("NextDirectoryPastLastByte",
-                           Planted(300, 150, t.Block({{{t.Short(0x0112, 1)}, toEnd}})), 150, false));
+                           Planted(300, 150, t.Block({{{t.Short(0x0112, 1)}, toEnd}})), 150, Expect::Unproven));
+
+    // Zero bytes up to the end of the buffer: no directory behind them.
+    cases.push_back(Single("OnlyPaddingToTheEnd", With(Planted(300, 150, small), 158, Bytes(142, 0)), 150,
+                           Expect::Unproven));
     return cases;
 }
 
@@ -146,7 +227,8 @@ std::vector<RestoreCase> DirectoryCases()
 {
     const Tiff t(true);
     const auto at150 = [&](const char *name, std::vector<Field> fields, bool restored, uint32_t next = 0) {
-        return Single(name, Planted(400, 150, t.Block({{fields, next}})), 150, restored);
+        return Single(name, Planted(400, 150, t.Block({{fields, next}})), 150,
+                      restored ? Expect::Restored : Expect::Unproven);
     };
     const uint32_t wrapsTo20 = 0u - 150u + 20u;
     return {
@@ -179,14 +261,16 @@ TEST_P(RestoreTiffHeaderTest, RestoresTheProvenPlacesOnly)
     const uint32_t size = static_cast<uint32_t>(buffer.size());
     for (int run = 1; run <= c.velmoraRuns; run++)
         ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size)) << "Velmora's run " << run;
-    for (uint32_t place : c.places) {
-        const Bytes before = buffer;
-        ASSERT_EQ(place, FindVelmoraChange(buffer.data(), size));
-        EXPECT_EQ(Changed, RestoreTiffHeader(buffer.data(), size));
-        EXPECT_EQ(With(before, place, kBigEndianHeader), buffer) << "restoring at " << place;
+    // As the restore program does: from the back, each proven one written.
+    uint32_t before = VelmoraChangeNotFound;
+    for (const Found &expected : c.found) {
+        const VelmoraChange change = FindVelmoraChange(buffer.data(), size, before);
+        ASSERT_EQ(expected, (Found{change.place, change.firstDirectory}));
+        if (change.firstDirectory != FirstDirectoryUnproven)
+            RestoredTiffHeader(change.firstDirectory, buffer.data() + change.place);
+        before = change.place;
     }
-    EXPECT_EQ(VelmoraChangeNotFound, FindVelmoraChange(buffer.data(), size));
-    EXPECT_EQ(NotChanged, RestoreTiffHeader(buffer.data(), size));
+    EXPECT_EQ(VelmoraChangeNotFound, FindVelmoraChange(buffer.data(), size, before).place);
     EXPECT_EQ(c.output, buffer);
 }
 
@@ -195,8 +279,35 @@ INSTANTIATE_TEST_SUITE_P(Camera, RestoreTiffHeaderTest, ::testing::ValuesIn(Came
 INSTANTIATE_TEST_SUITE_P(Boundary, RestoreTiffHeaderTest, ::testing::ValuesIn(BoundaryCases()), kCaseName);
 INSTANTIATE_TEST_SUITE_P(Directory, RestoreTiffHeaderTest, ::testing::ValuesIn(DirectoryCases()), kCaseName);
 
+// Velmora never changes a file of 2 GiB or more: a buffer of 2^31 - 1 bytes
+// is scanned to its last place, one of 2^31 bytes not at all. Zero pages
+// that take no memory until written hold the buffer; a 32-bit process has
+// no room for it, so this runs natively only.
+#ifndef _WIN32
+TEST(RestoreTiffHeader, ScansBuffersUpTo2GiBMinusOne)
+{
+    constexpr size_t kSize = size_t{1} << 31;
+    void *memory = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(MAP_FAILED, memory);
+    auto *buffer = static_cast<uint8_t *>(memory);
+    buffer[0] = 0xFF;
+    buffer[1] = 0xD8;
+    const uint32_t lastPlace = static_cast<uint32_t>(kSize - 1 - 101);
+    const Bytes block = Velmorad(Tiff(true).Block({{{Tiff(true).Short(0x0112, 1)}}}));
+    std::copy(block.begin(), block.end(), buffer + lastPlace);
+
+    const VelmoraChange largest = FindVelmoraChange(buffer, static_cast<uint32_t>(kSize - 1));
+    EXPECT_EQ(lastPlace, largest.place);
+    EXPECT_EQ(8u, largest.firstDirectory);
+    EXPECT_EQ(VelmoraChangeNotFound, FindVelmoraChange(buffer, static_cast<uint32_t>(kSize)).place);
+    EXPECT_EQ(NotChanged, RestoreTiffHeader(buffer, static_cast<uint32_t>(kSize)));
+    EXPECT_EQ(VelmoraChangeNotFound, FindVelmoraChange(buffer, 0xFFFFFFFFu).place);
+    munmap(memory, kSize);
+}
+#endif
+
 // A big-endian block whose first directory has random tags (in no order),
-// types and values; the next directory's offset is 0 or inside the block.
+// types and values, at 8 or behind padding; the next directory's offset is 0 or inside the block.
 Bytes RandomBigEndianTiff(std::mt19937 &random)
 {
     static const uint32_t kTypeSize[] = {1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
@@ -208,9 +319,11 @@ Bytes RandomBigEndianTiff(std::mt19937 &random)
         directory.fields.push_back(
             {static_cast<uint16_t>(random()), type, count, RandomBytes(count * kTypeSize[type - 1], random())});
     }
+    // Cameras pad the first directory to 10 or 12 at times.
+    const uint32_t padding = 2 * (random() % 3);
     if (random() % 2)
-        directory.next = static_cast<uint32_t>(random() % t.Block({directory}).size());
-    return t.Block({directory});
+        directory.next = static_cast<uint32_t>(random() % t.Block({directory}, padding).size());
+    return t.Block({directory}, padding);
 }
 
 // Random bytes, sometimes with Velmora's eight bytes over them: never a place
@@ -223,8 +336,9 @@ Bytes RandomGap(std::mt19937 &random, size_t size)
     return gap;
 }
 
-// FF D8, then random gaps around one or two big-endian blocks, and sometimes
-// an unchanged big-endian header in the tail behind them.
+// FF D8, then random gaps around one or two big-endian blocks (random ones,
+// or a camera's rewritten one), and sometimes an unchanged big-endian
+// header in the tail behind them.
 struct RandomPhoto {
     Bytes bytes;
     std::vector<uint32_t> blocks; // where the big-endian blocks start
@@ -236,7 +350,9 @@ RandomPhoto MakeRandomPhoto(std::mt19937 &random)
     for (uint32_t i = 0, n = 1 + random() % 2; i < n; i++) {
         photo.bytes = Cat(photo.bytes, RandomGap(random, random() % 60));
         photo.blocks.push_back(static_cast<uint32_t>(photo.bytes.size()));
-        photo.bytes = Cat(photo.bytes, RandomBigEndianTiff(random));
+        // Now and then a camera's block whose first directory an editor
+        // rewrote further on (once: two alike could not be told apart).
+        photo.bytes = Cat(photo.bytes, i || random() % 4 ? RandomBigEndianTiff(random) : RewrittenFirstDirectory(1, 1));
     }
     // At least 100 bytes, so that the last block's header is scanned.
     Bytes tail = RandomGap(random, 100 + random() % 400);
@@ -257,12 +373,15 @@ bool RuleChangesTheBlocks(const RandomPhoto &photo)
     return headers == photo.blocks;
 }
 
-// Velmora's rule run once per block and restoring as often gives back the
-// photo, passing through each run's result in reverse; restoring leaves the
-// photo itself alone.
+// Velmora's rule run once per block, then restoring as the program does,
+// from the back: every write puts back exactly the photo's own 8 bytes over
+// one of Velmora's changes, and nothing else is ever written. A block may
+// stay unproven where random bytes make a later directory look like its
+// copy, but seldom; the photo itself needs nothing.
 TEST(RestoreTiffHeader, UndoesVelmorasRunsOnRandomPhotos)
 {
     std::mt19937 random(20261214);
+    size_t blocks = 0, unprovenBlocks = 0;
     for (int round = 0; round < 3000; round++) {
         RandomPhoto photo;
         do
@@ -270,23 +389,44 @@ TEST(RestoreTiffHeader, UndoesVelmorasRunsOnRandomPhotos)
         while (!RuleChangesTheBlocks(photo));
         SCOPED_TRACE("round " + std::to_string(round));
         const uint32_t size = static_cast<uint32_t>(photo.bytes.size());
+        const auto original = [&](uint32_t place) {
+            return Bytes(photo.bytes.begin() + place, photo.bytes.begin() + place + 8);
+        };
 
         Bytes buffer = photo.bytes;
         ASSERT_EQ(NotChanged, RestoreTiffHeader(buffer.data(), size));
         ASSERT_EQ(photo.bytes, buffer);
 
-        std::vector<Bytes> afterRuns = {photo.bytes};
+        Bytes changed = photo.bytes;
         for (uint32_t at : photo.blocks) {
             ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size));
-            ASSERT_EQ(With(afterRuns.back(), at, kLittleEndianHeader), buffer);
-            afterRuns.push_back(buffer);
+            changed = With(changed, at, kLittleEndianHeader);
+            ASSERT_EQ(changed, buffer);
         }
-        for (size_t run = photo.blocks.size(); run-- > 0;) {
-            ASSERT_EQ(photo.blocks[run], FindVelmoraChange(buffer.data(), size));
-            ASSERT_EQ(Changed, RestoreTiffHeader(buffer.data(), size));
-            ASSERT_EQ(afterRuns[run], buffer);
+        // Each block is met once, the last first; the random gaps hold
+        // Velmora's bytes now and then, never proven.
+        size_t next = photo.blocks.size();
+        for (uint32_t before = VelmoraChangeNotFound;;) {
+            const VelmoraChange change = FindVelmoraChange(buffer.data(), size, before);
+            if (change.place == VelmoraChangeNotFound)
+                break;
+            before = change.place;
+            const bool isBlock = next > 0 && photo.blocks[next - 1] == change.place;
+            if (change.firstDirectory == FirstDirectoryUnproven) {
+                ASSERT_EQ(kLittleEndianHeader, isBlock ? Bytes(kLittleEndianHeader) : original(change.place));
+                unprovenBlocks += isBlock;
+            } else {
+                ASSERT_TRUE(isBlock) << "a restore at " << change.place;
+                const Bytes expected = With(buffer, change.place, original(change.place));
+                RestoredTiffHeader(change.firstDirectory, buffer.data() + change.place);
+                ASSERT_EQ(expected, buffer);
+            }
+            next -= isBlock;
         }
+        EXPECT_EQ(0u, next) << "a block never met";
+        blocks += photo.blocks.size();
     }
+    EXPECT_LT(unprovenBlocks * 100, blocks) << unprovenBlocks << " of " << blocks << " blocks unproven";
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/command_line.h"
+#include "common/command_line.h"
 #include "fuzz_check.h"
 
 namespace {

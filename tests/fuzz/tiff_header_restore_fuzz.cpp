@@ -1,8 +1,12 @@
-// The restore rule on any bytes: the directory check and the search agree
-// with plain models in 64-bit arithmetic, where no sum can wrap; restoring
-// writes the big-endian header at most at one place, over Velmora's bytes,
-// and nothing else; and where Velmora's rule changed a camera's header,
-// restoring gives the input back.
+// The restore rule on any bytes: the directory check agrees with a plain
+// model in 64-bit arithmetic, where no sum can wrap; a change found holds
+// Velmora's bytes where its rule could have written them, and its proven
+// first directory is a well-formed one behind the header and its padding
+// or further on; restoring writes at most the 8 bytes of one place, the
+// big-endian header with that directory; and where Velmora's rule changed
+// a header whose directory follows it with nothing else in the block that
+// reads as a directory, restoring gives the input back.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,19 +46,19 @@ bool Inside(const Bytes &b, uint64_t at, uint64_t length)
     return at + length <= b.size();
 }
 
-// The well-formed first directory of the TIFF block at k, as plainly as it
-// can be written.
-bool PlainDirectory(const Bytes &b, uint64_t k, bool bigEndian)
+// The well-formed directory at k + directory in the TIFF block at k, as
+// plainly as it can be written.
+bool PlainDirectory(const Bytes &b, uint64_t k, uint64_t directory, bool bigEndian)
 {
     static const uint64_t kTypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
-    const uint64_t directory = k + 8;
-    if (!Inside(b, directory, 2))
+    const uint64_t at = k + directory;
+    if (!Inside(b, at, 2))
         return false;
-    const uint64_t entries = Read(b, directory, 2, bigEndian);
-    if (entries == 0 || !Inside(b, directory + 2, 12 * entries + 4))
+    const uint64_t entries = Read(b, at, 2, bigEndian);
+    if (entries == 0 || !Inside(b, at + 2, 12 * entries + 4))
         return false;
     for (uint64_t i = 0; i < entries; i++) {
-        const uint64_t entry = directory + 2 + 12 * i;
+        const uint64_t entry = at + 2 + 12 * i;
         const uint64_t type = Read(b, entry + 2, 2, bigEndian);
         if (type < 1 || type > 12)
             return false;
@@ -62,37 +66,38 @@ bool PlainDirectory(const Bytes &b, uint64_t k, bool bigEndian)
         if (length > 4 && !Inside(b, k + Read(b, entry + 8, 4, bigEndian), length))
             return false;
     }
-    const uint64_t next = Read(b, directory + 2 + 12 * entries, 4, bigEndian);
+    const uint64_t next = Read(b, at + 2 + 12 * entries, 4, bigEndian);
     return next == 0 || Inside(b, k + next, 1);
 }
 
-// Velmora's bytes over a directory that reads big-endian only.
-bool PlainCandidate(const Bytes &b, uint64_t k)
+uint64_t DirectoryEnd(const Bytes &b, uint64_t k, uint64_t directory)
 {
-    return At(b, k, kVelmora, 8) && PlainDirectory(b, k, true) && !PlainDirectory(b, k, false);
+    return directory + 2 + 12 * Read(b, k + directory, 2, true) + 4;
 }
 
-struct Scan {
-    size_t restorable = SIZE_MAX;      // the last candidate before the first big-endian header
-    size_t firstBigEndian = SIZE_MAX;
-    bool anyCandidate = false;         // before that header or after it
-};
-
-Scan PlainScan(const Bytes &b)
+// Where the directory behind the header at k starts: past its zero padding.
+uint64_t BehindPadding(const Bytes &b, uint64_t k)
 {
-    Scan scan;
-    if (b.size() < 2 || b[0] != 0xFF || b[1] != 0xD8)
-        return scan;
-    for (size_t k = 1; k + 101 <= b.size(); k++) {
-        if (scan.firstBigEndian == SIZE_MAX && At(b, k, kBigEndian, 4))
-            scan.firstBigEndian = k;
-        if (PlainCandidate(b, k)) {
-            scan.anyCandidate = true;
-            if (scan.firstBigEndian == SIZE_MAX)
-                scan.restorable = k;
-        }
-    }
-    return scan;
+    uint64_t directory = 8;
+    while (Inside(b, k + directory, 2) && b[k + directory] == 0 && b[k + directory + 1] == 0)
+        directory += 2;
+    return directory;
+}
+
+size_t FirstBigEndianHeader(const Bytes &b)
+{
+    for (size_t k = 1; k + 101 <= b.size(); k++)
+        if (At(b, k, kBigEndian, 4))
+            return k;
+    return SIZE_MAX;
+}
+
+bool AnyVelmoraBytes(const Bytes &b)
+{
+    for (size_t k = 0; k < b.size(); k++)
+        if (At(b, k, kVelmora, 8))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -105,42 +110,81 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint32_t size32 = static_cast<uint32_t>(size);
 
     // Any start, also past the end: the model's 64-bit sums tell the truth.
-    // No directory reads well-formed both ways, which is why Velmora's
-    // header over a camera's directory is always taken back.
+    // No directory reads well-formed both ways.
     for (uint64_t k = 0; k <= size + 8; k++) {
-        const bool big = IsWellFormedFirstDirectory(input.data(), size32, static_cast<uint32_t>(k), TiffByteOrder::BigEndian);
-        const bool little = IsWellFormedFirstDirectory(input.data(), size32, static_cast<uint32_t>(k), TiffByteOrder::LittleEndian);
-        Check(big == PlainDirectory(input, k, true));
-        Check(little == PlainDirectory(input, k, false));
-        Check(!(big && little));
+        for (uint32_t directory : {8u, 10u, 0xFFFFFFF9u}) {
+            const bool big = IsWellFormedDirectory(input.data(), size32, static_cast<uint32_t>(k), directory,
+                                                   TiffByteOrder::BigEndian);
+            const bool little = IsWellFormedDirectory(input.data(), size32, static_cast<uint32_t>(k), directory,
+                                                      TiffByteOrder::LittleEndian);
+            Check(big == PlainDirectory(input, k, directory, true));
+            Check(little == PlainDirectory(input, k, directory, false));
+            Check(!(big && little));
+        }
     }
     for (uint32_t k : {0xFFFFFFF7u, 0xFFFFFFFFu})
-        Check(!IsWellFormedFirstDirectory(input.data(), size32, k, TiffByteOrder::BigEndian));
+        Check(!IsWellFormedDirectory(input.data(), size32, k, 8, TiffByteOrder::BigEndian));
 
-    const Scan scan = PlainScan(input);
-    const uint32_t place = FindVelmoraChange(input.data(), size32);
-    Check(scan.restorable == SIZE_MAX ? place == VelmoraChangeNotFound : place == scan.restorable);
+    // Every change found, from the back as the restore program goes: each
+    // one Velmora's bytes where its rule could have put them, each earlier
+    // than the last, every later place with its bytes a genuine
+    // little-endian block, and a proven directory well-formed and behind
+    // the header's padding or past that directory.
+    const size_t firstBigEndian = FirstBigEndianHeader(input);
+    const bool jpeg = size > 100 && input[0] == 0xFF && input[1] == 0xD8;
+    uint64_t before = jpeg ? std::min<uint64_t>(firstBigEndian, size - 100) : 0;
+    VelmoraChange latest = {VelmoraChangeNotFound, FirstDirectoryUnproven};
+    for (uint32_t search = VelmoraChangeNotFound;;) {
+        const VelmoraChange change = FindVelmoraChange(input.data(), size32, search);
+        if (latest.place == VelmoraChangeNotFound && search == VelmoraChangeNotFound)
+            latest = change;
+        const uint64_t found = change.place == VelmoraChangeNotFound ? 0 : change.place;
+        for (uint64_t q = found + 1; q < before; q++)
+            if (At(input, q, kVelmora, 8))
+                Check(PlainDirectory(input, q, 8, false));
+        if (change.place == VelmoraChangeNotFound)
+            break;
+        Check(jpeg && change.place >= 1 && change.place < before && At(input, change.place, kVelmora, 8));
+        if (change.firstDirectory != FirstDirectoryUnproven) {
+            const uint64_t padded = BehindPadding(input, change.place);
+            Check(PlainDirectory(input, change.place, change.firstDirectory, true));
+            Check(change.firstDirectory <= LargestBlockOffset);
+            Check(change.firstDirectory == padded ||
+                  (PlainDirectory(input, change.place, padded, true) &&
+                   change.firstDirectory >= DirectoryEnd(input, change.place, padded)));
+        }
+        before = search = change.place;
+    }
 
+    // Restoring writes the latest change's header over its 8 bytes where it
+    // is proven, and nothing else.
     Bytes restored = input;
     const PatchResult result = RestoreTiffHeader(restored.data(), size32);
-    Check(result == (place == VelmoraChangeNotFound ? NotChanged : Changed));
+    const bool proven = latest.place != VelmoraChangeNotFound && latest.firstDirectory != FirstDirectoryUnproven;
+    Check(result == (proven ? Changed : NotChanged));
     for (size_t i = 0; i < size; i++)
         if (restored[i] != input[i])
-            Check(result == Changed && i >= place && i < place + 8);
-    if (result == Changed)
-        Check(At(input, place, kVelmora, 8) && At(restored, place, RestoredTiffHeader, 8));
+            Check(proven && i >= latest.place && i < latest.place + 8);
+    if (proven) {
+        uint8_t header[8];
+        RestoredTiffHeader(latest.firstDirectory, header);
+        Check(At(restored, latest.place, header, 8) && header[0] == 0x4D && header[3] == 0x2A);
+    }
 
-    // The contract. Velmora's bytes over a good directory behind the first
-    // big-endian header are no place to restore in the input, but once the
-    // rule has changed that header they are, and being later they win: so
-    // the input must hold no such bytes anywhere, not only none restorable.
-    if (scan.anyCandidate || scan.firstBigEndian == SIZE_MAX)
+    // The contract: never a false restore. Where the input holds none of
+    // Velmora's bytes, its rule changes a header whose first directory
+    // follows it behind zero padding, and nothing else in the block reads
+    // as a big-endian directory that could be a rewritten copy, restoring
+    // the rule's result gives the input back.
+    if (!jpeg || firstBigEndian == SIZE_MAX || AnyVelmoraBytes(input))
         return 0;
-    const size_t k = scan.firstBigEndian;
-    const uint8_t firstDirectoryAt8[4] = {0x00, 0x00, 0x00, 0x08};
-    if (!At(input, k + 4, firstDirectoryAt8, 4) ||
-        !IsWellFormedFirstDirectory(input.data(), size32, static_cast<uint32_t>(k), TiffByteOrder::BigEndian))
+    const uint64_t k = firstBigEndian;
+    const uint64_t original = Read(input, k + 4, 4, true);
+    if (original != BehindPadding(input, k) || original > LargestBlockOffset || !PlainDirectory(input, k, original, true))
         return 0;
+    for (uint64_t other = DirectoryEnd(input, k, original); other <= LargestBlockOffset && k + other < size; other++)
+        if (PlainDirectory(input, k, other, true))
+            return 0;
     Bytes roundTrip = input;
     Check(RewriteTiffHeader(roundTrip.data(), size32) == Changed);
     Check(RestoreTiffHeader(roundTrip.data(), size32) == Changed);

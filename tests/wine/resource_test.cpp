@@ -34,7 +34,7 @@ const Program kPrograms[] = {
       "ExitProcess"}},
     {kVelmoraRestore, L"Velmora 2.1 \u8fd8\u539f", 3, // 还原
      {"CreateFileA", "CreateFileMappingA", "SetFilePointer", "WriteFile", "GetCommandLineA", "MessageBoxA",
-      "GetOpenFileNameA", "ExitProcess"}},
+      "DrawTextA", "GetOpenFileNameA", "ExitProcess"}},
 };
 
 // A program of the build loaded as data, to read its resources.

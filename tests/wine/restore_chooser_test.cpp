@@ -58,7 +58,7 @@ TEST(RestoreChooser, OpensOnJpegFilesAndCancelEndsWithoutABox)
         ASSERT_NE(nullptr, files.Window());
         EXPECT_EQ(AnsiFromUtf8(u8"选择要还原的照片"), WindowText(files.Window()));
         EXPECT_EQ(nullptr, GetWindow(files.Window(), GW_OWNER));
-        EXPECT_EQ("JPG Files", files.Type());
+        EXPECT_EQ(AnsiFromUtf8(u8"JPEG 照片"), files.Type());
         ASSERT_TRUE(files.MoveTo(folder.Folder()));
         EXPECT_TRUE(WaitUntil([&] { return files.FileCount() == 2; })) << "a.jpg and b.jpeg only";
         if (byKey) {
@@ -66,8 +66,8 @@ TEST(RestoreChooser, OpensOnJpegFilesAndCancelEndsWithoutABox)
         } else {
             Screenshot(files.Window(), ScenarioName());
             files.NextType();
-            EXPECT_TRUE(WaitUntil([&] { return files.Type() == "All Files"; }));
-            EXPECT_TRUE(WaitUntil([&] { return files.FileCount() == 4; })) << "All Files shows every file";
+            EXPECT_TRUE(WaitUntil([&] { return files.Type() == AnsiFromUtf8(u8"所有文件"); }));
+            EXPECT_TRUE(WaitUntil([&] { return files.FileCount() == 4; })) << "所有文件 shows every file";
             files.Cancel();
         }
         // A box would keep the process running.
@@ -78,7 +78,7 @@ TEST(RestoreChooser, OpensOnJpegFilesAndCancelEndsWithoutABox)
 }
 
 // Several files come back as their folder and names, joined with one
-// backslash; the box names the one that needed nothing by its whole path.
+// backslash; the box counts the one that needed nothing.
 TEST(RestoreChooser, RestoresTheChosenFilesAndSumsUp)
 {
     ShortFolder folder;
@@ -93,13 +93,47 @@ TEST(RestoreChooser, RestoresTheChosenFilesAndSumsUp)
     Chooser restore;
     const RestoreRun run = restore.Choose(folder.Folder(), R"("a.jpg" "little.jpg" "b.jpeg")", false,
                                           [](HWND box) { Screenshot(box, ScenarioName()); });
-    EXPECT_EQ(Summary(2, 1, 0, {{kNothingToRestore, little}}), run.box);
+    EXPECT_EQ(Summary(2, 1, 0, 0), run.box);
     EXPECT_EQ(kEveryFileDone, run.exitCode);
     untouched.Check();
     for (const std::string &path : {a, b}) {
         EXPECT_EQ(kCameraPhoto, ReadBytes(path)) << path;
         EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
     }
+}
+
+// Files picked with the mouse in the dialog's list, the second with Ctrl
+// held: both are restored, the one left out is not touched.
+TEST(RestoreChooser, SeveralFilesPickedInTheList)
+{
+    ShortFolder folder;
+    const std::string a = folder.Path("a.jpg"), b = folder.Path("b.jpg"), c = folder.Path("c.jpg");
+    for (const std::string &path : {a, b, c})
+        WriteBytes(path, Patched(kCameraPhoto, 12));
+    Untouched untouched;
+    untouched.Add(b);
+    Sleep(30);
+
+    Chooser restore;
+    const OpenFileDialog &files = restore.Files();
+    ASSERT_NE(nullptr, files.Window());
+    ASSERT_TRUE(files.MoveTo(folder.Folder()));
+    ASSERT_TRUE(WaitUntil([&] { return files.FileCount() == 3; }));
+    files.SelectFiles({0, 2});
+    // The dialog puts the picked names in its file-name box, each quoted.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string names = files.Name();
+        return names.find(R"("a.jpg")") != std::string::npos && names.find(R"("c.jpg")") != std::string::npos;
+    })) << files.Name();
+    Screenshot(files.Window(), ScenarioName());
+    files.Open();
+    EXPECT_TRUE(files.WaitClosed());
+    const RestoreRun run = AnswerSummaryBox(restore.Process());
+    EXPECT_EQ(Summary(2, 0, 0, 0), run.box);
+    EXPECT_EQ(kEveryFileDone, run.exitCode);
+    for (const std::string &path : {a, c})
+        EXPECT_EQ(kCameraPhoto, ReadBytes(path)) << path;
+    untouched.Check();
 }
 
 // One file comes back as its whole path.
@@ -110,9 +144,9 @@ TEST(RestoreChooser, OneFileChosenByItsWholePath)
     WriteBytes(changed, Patched(kCameraPhoto, 12));
     WriteBytes(little, Photo({Exif(CameraTiff(false))}));
 
-    EXPECT_EQ(Summary(1, 0, 0), Chooser().Choose("", changed).box);
+    EXPECT_EQ(Summary(1, 0, 0, 0), Chooser().Choose("", changed).box);
     EXPECT_EQ(kCameraPhoto, ReadBytes(changed));
-    EXPECT_EQ(Summary(0, 1, 0, {{kNothingToRestore, little}}), Chooser().Choose("", little).box);
+    EXPECT_EQ(Summary(0, 1, 0, 0), Chooser().Choose("", little).box);
 }
 
 // The dialog gives a drive's root folder as "C:\": the paths get no second
@@ -125,7 +159,7 @@ TEST(RestoreChooser, FilesInADriveRootKeepOneBackslash)
     WriteBytes(little, Photo({Exif(CameraTiff(false))}));
 
     const RestoreRun run = Chooser().Choose("C:\\", Quoted(changed.substr(3)) + " " + Quoted(little.substr(3)));
-    EXPECT_EQ(Summary(1, 1, 0, {{kNothingToRestore, little}}), run.box);
+    EXPECT_EQ(Summary(1, 1, 0, 0), run.box);
     EXPECT_EQ(kCameraPhoto, ReadBytes(changed));
     for (const std::string &path : {changed, little})
         EXPECT_TRUE(DeleteFileA(path.c_str())) << path;
@@ -158,7 +192,7 @@ TEST(RestoreChooser, MoreNamesThanTheAnswerHoldsRestoresNone)
                 Screenshot(box, ScenarioName());
         });
         if (fits) {
-            EXPECT_EQ(Summary(count, 0, 0), run.box);
+            EXPECT_EQ(Summary(count, 0, 0, 0), run.box);
             EXPECT_EQ(kEveryFileDone, run.exitCode);
             for (const std::string &path : paths)
                 EXPECT_EQ(kCameraPhoto, ReadBytes(path)) << path;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "user_driver.h"
 
 using namespace velmora_test;
@@ -11,6 +13,49 @@ namespace velmora_restore_test {
 
 const Bytes kCameraPhoto = Photo({Exif(CameraTiff(true))});
 
+namespace {
+
+// The box's text with every path whole again: the lines a long path goes
+// on in joined back.
+std::string Unwrapped(const std::string &box)
+{
+    const std::string lineGoesOn = "\n" + AnsiFromUtf8(u8"　　　　  ");
+    std::string text = box;
+    for (size_t at; (at = text.find(lineGoesOn)) != std::string::npos;)
+        text.erase(at, lineGoesOn.size());
+    return text;
+}
+
+// Expects the box to show each line of its text as one line: it broke none
+// of them itself, as it does a line too wide for it.
+void ExpectEveryLineShowsWhole(HWND box)
+{
+    // Message boxes give their text this control identifier.
+    HWND text = GetDlgItem(box, 0xFFFF);
+    ASSERT_NE(nullptr, text);
+    const std::string shown = WindowText(text);
+    const LONG lines = static_cast<LONG>(std::count(shown.begin(), shown.end(), '\n') + 1);
+
+    // The box draws its text in the message font, one line under another.
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0));
+    HFONT font = CreateFontIndirectA(&metrics.lfMessageFont);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    TEXTMETRICA measures;
+    GetTextMetricsA(screen, &measures);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
+
+    RECT area;
+    ASSERT_TRUE(GetClientRect(text, &area));
+    EXPECT_EQ(lines * measures.tmHeight, area.bottom) << lines << " lines of " << measures.tmHeight << " pixels";
+}
+
+} // namespace
+
 RestoreRun AnswerSummaryBox(const VelmoraProcess &restore, const std::function<void(HWND)> &whileBoxShows)
 {
     RestoreRun run;
@@ -19,15 +64,17 @@ RestoreRun AnswerSummaryBox(const VelmoraProcess &restore, const std::function<v
     if (!box)
         return run;
     EXPECT_EQ((std::vector<HWND>{box}), ProcessWindows(restore.Id(), "#32770"));
+    ExpectEveryLineShowsWhole(box);
     if (whileBoxShows)
         whileBoxShows(box);
     const BoxSeen seen = AnswerBox(restore, run.exitCode);
     run.caption = seen.caption;
-    run.box = seen.text;
+    run.box = Unwrapped(seen.text);
     return run;
 }
 
-const char kNothingToRestore[] = u8"无需还原";
+const char kUnproven[] = u8"无法确认";
+const char kPartlyRestored[] = u8"部分还原";
 const char kCouldNotOpen[] = u8"无法打开";
 const char kCouldNotRead[] = u8"无法读取";
 const char kCouldNotWrite[] = u8"无法写入";
@@ -38,15 +85,16 @@ std::string Caption()
     return AnsiFromUtf8(u8"Velmora 还原");
 }
 
-std::string Summary(int restored, int nothingToRestore, int failed,
-                    const std::vector<std::pair<const char *, std::string>> &notRestored)
+std::string Summary(int restored, int nothingToRestore, int unproven, int failed,
+                    const std::vector<std::pair<const char *, std::string>> &notWhole)
 {
     std::string text = AnsiFromUtf8(u8"已还原：") + std::to_string(restored) + AnsiFromUtf8(u8" 个文件\n") +
                        AnsiFromUtf8(u8"无需还原：") + std::to_string(nothingToRestore) + AnsiFromUtf8(u8" 个文件\n") +
+                       AnsiFromUtf8(u8"无法确认：") + std::to_string(unproven) + AnsiFromUtf8(u8" 个文件\n") +
                        AnsiFromUtf8(u8"无法打开、读取或写入：") + std::to_string(failed) + AnsiFromUtf8(u8" 个文件");
-    if (!notRestored.empty())
-        text += AnsiFromUtf8(u8"\n\n未还原的文件：");
-    for (const auto &[outcome, path] : notRestored)
+    if (!notWhole.empty())
+        text += AnsiFromUtf8(u8"\n\n未完整还原的文件：");
+    for (const auto &[outcome, path] : notWhole)
         text += "\n" + AnsiFromUtf8(outcome) + "  " + path;
     return text;
 }

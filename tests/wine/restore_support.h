@@ -24,29 +24,32 @@ extern const Bytes kCameraPhoto;
 
 // What one run of VelmoraRestore.exe ended with.
 struct RestoreRun {
-    std::string caption, box; // the box's caption and text
+    std::string caption;
+    std::string box; // the box's text, the lines a long path goes on in joined back
     DWORD exitCode = STILL_ACTIVE;
 };
 
 // Waits for the running VelmoraRestore.exe's box, expects it to be the
-// process's only dialog window, runs `whileBoxShows` on it, reads it,
+// process's only dialog window and to show every line of its text as one
+// line (the box breaks none itself), runs `whileBoxShows` on it, reads it,
 // presses OK and waits for the exit.
 RestoreRun AnswerSummaryBox(const velmora_test::VelmoraProcess &restore,
                             const std::function<void(HWND)> &whileBoxShows = {});
 
-// The outcomes as the box names them, in UTF-8.
-extern const char kNothingToRestore[];
+// The outcomes of files not whole as the box names them, in UTF-8.
+extern const char kUnproven[];
+extern const char kPartlyRestored[];
 extern const char kCouldNotOpen[];
 extern const char kCouldNotRead[];
 extern const char kCouldNotWrite[];
 extern const char kPathTooLong[];
 
 // The box's caption and its text, spelled out here in UTF-8 and given in
-// the ANSI code page: the three counts, then one line per file not
-// restored, its outcome and path (a long path on more lines, as given).
+// the ANSI code page: the four counts, then one line per file not whole,
+// its outcome and path (a long path on more lines, as given).
 std::string Caption();
-std::string Summary(int restored, int nothingToRestore, int failed,
-                    const std::vector<std::pair<const char *, std::string>> &notRestored = {});
+std::string Summary(int restored, int nothingToRestore, int unproven, int failed,
+                    const std::vector<std::pair<const char *, std::string>> &notWhole = {});
 
 // Files with their bytes and modification times as they were, to show
 // that nothing wrote to them.

@@ -4,6 +4,7 @@
 // files it leaves alone, its one box and its exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -62,6 +63,18 @@ void WriteSparse(const std::string &path, const Bytes &head, LONGLONG size)
     CloseHandle(file);
 }
 
+// Whether another program can cut the file to its first byte: Windows
+// refuses while any process has a view of it mapped.
+bool CanBeShortened(const std::string &path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool cut = SetFilePointer(file, 1, nullptr, FILE_BEGIN) == 1 && SetEndOfFile(file);
+    CloseHandle(file);
+    return cut;
+}
+
 const Bytes kTwoHeaderPhoto = Photo({Exif(CameraTiff(true)), MultiPicture(MultiPictureTiff())});
 const size_t kMultiPictureHeaderAt = 2 + Exif(CameraTiff(true)).size() + 8;
 
@@ -92,7 +105,7 @@ TEST_P(RestoreRoundTrip, VelmoraThenRestoreGivesBackTheOriginal)
         ASSERT_EQ(changed, ReadBytes(path)) << "Velmora.exe's change at " << at;
     }
     const RestoreRun restored = RunRestore({path});
-    EXPECT_EQ(Summary(1, 0, 0), restored.box);
+    EXPECT_EQ(Summary(1, 0, 0, 0), restored.box);
     EXPECT_EQ(kEveryFileDone, restored.exitCode);
     ASSERT_EQ(c.photo, ReadBytes(path));
 
@@ -100,25 +113,30 @@ TEST_P(RestoreRoundTrip, VelmoraThenRestoreGivesBackTheOriginal)
     original.Add(path);
     Sleep(30); // an unwanted write would move the modification time past this
     const RestoreRun again = RunRestore({path});
-    EXPECT_EQ(Summary(0, 1, 0, {{kNothingToRestore, path}}), again.box);
+    EXPECT_EQ(Summary(0, 1, 0, 0), again.box);
     EXPECT_EQ(kEveryFileDone, again.exitCode);
     original.Check();
     EXPECT_TRUE(RenameAndDelete(path)) << "no handle may be left";
 }
 
 // The multi-picture index's header is big-endian too: Velmora's first run
-// changes the EXIF block's, a second run that one.
+// changes the EXIF block's, a second run that one. The header's first
+// directory comes back wherever the block proves it: behind padding, or an
+// editor's rewritten copy further on.
 INSTANTIATE_TEST_SUITE_P(
     Photos, RestoreRoundTrip,
     ::testing::Values(RoundTrip{"CameraPhotoExifAt12", kCameraPhoto, {12}},
                       RoundTrip{"CameraPhotoExifAfterJfif", Photo({kJfif, Exif(CameraTiff(true))}), {30}},
                       RoundTrip{"TwoBigEndianHeadersChangedOnce", kTwoHeaderPhoto, {12}},
-                      RoundTrip{"TwoBigEndianHeadersChangedTwice", kTwoHeaderPhoto, {12, kMultiPictureHeaderAt}}),
+                      RoundTrip{"TwoBigEndianHeadersChangedTwice", kTwoHeaderPhoto, {12, kMultiPictureHeaderAt}},
+                      RoundTrip{"FirstDirectoryAt10", Photo({Exif(CameraTiff(true, 2))}), {12}},
+                      RoundTrip{"FirstDirectoryAt12", Photo({Exif(CameraTiff(true, 4))}), {12}},
+                      RoundTrip{"RewrittenFirstDirectory", Photo({Exif(RewrittenFirstDirectory(1, 1))}), {12}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Files that Velmora provably did not change, or changed where no proof is
-// possible, keep every byte and their modification time; the run counts
-// them as needing nothing and ends with 0.
+// Files that Velmora provably did not change keep every byte and their
+// modification time; the run counts them as needing nothing, names none
+// of them, and ends with 0.
 TEST(Restore, LeavesAloneWhatIsNotProvablyVelmorasChange)
 {
     ShortFolder folder;
@@ -130,14 +148,10 @@ TEST(Restore, LeavesAloneWhatIsNotProvablyVelmorasChange)
         {"genuine little-endian.jpg", Photo({Exif(CameraTiff(false))})},
         {"untouched big-endian.jpg", kCameraPhoto},
         {"no exif.jpg", noExif},
-        // Velmora's rule changed the pattern in picture data, where no
-        // directory follows.
-        {"change in picture data.jpg", Patched(With(noExif, 700, kBigEndianHeader), 700)},
         {"empty.jpg", {}},
         {"not a jpeg.png", Patched(With(kCameraPhoto, 0, {0x89, 'P', 'N', 'G'}), 12)},
     };
     std::vector<std::string> paths;
-    std::vector<std::pair<const char *, std::string>> lines;
     Untouched untouched;
     for (const auto &file : files) {
         paths.push_back(folder.Path(file.name));
@@ -154,16 +168,14 @@ TEST(Restore, LeavesAloneWhatIsNotProvablyVelmorasChange)
     WriteSparse(huge, Patched(kCameraPhoto, 12), 2LL << 30);
     paths.push_back(huge);
 
-    for (const std::string &path : paths) {
+    for (const std::string &path : paths)
         if (path != huge)
             untouched.Add(path);
-        lines.push_back({kNothingToRestore, path});
-    }
     const ULONGLONG hugeWritten = LastWriteTime(huge);
     Sleep(30);
 
     const RestoreRun run = RunRestore(paths);
-    EXPECT_EQ(Summary(0, static_cast<int>(paths.size()), 0, lines), run.box);
+    EXPECT_EQ(Summary(0, static_cast<int>(paths.size()), 0, 0), run.box);
     EXPECT_EQ(kEveryFileDone, run.exitCode);
     untouched.Check();
     EXPECT_EQ(Patched(kCameraPhoto, 12), ReadHead(Widen(huge), kCameraPhoto.size()));
@@ -171,6 +183,36 @@ TEST(Restore, LeavesAloneWhatIsNotProvablyVelmorasChange)
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     for (const std::string &path : paths)
         EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
+}
+
+// Velmora's bytes where the file does not prove what stood before: left as
+// they are, and the file named as not whole. A photo Velmora ran on twice
+// whose second change (in a maker note) cannot be proven gets its first
+// change back and is named as partly restored. The run ends with 1.
+TEST(Restore, UnprovenChangesLeaveTheFileNotWhole)
+{
+    ShortFolder folder;
+    const std::string camera = folder.Path("camera.jpg"), pictureData = folder.Path("change in picture data.jpg");
+    const std::string makerNote = folder.Path("maker note.jpg");
+    const Bytes note = MixedOrderMakerNote();
+    const Bytes withNote = Photo({Exif(CameraTiff(true, 0, note))});
+    const size_t noteAt = std::search(withNote.begin(), withNote.end(), note.begin(), note.end()) - withNote.begin();
+    WriteBytes(camera, Patched(kCameraPhoto, 12));
+    WriteBytes(pictureData, Patched(With(Photo({kJfif}), 700, kBigEndianHeader), 700));
+    WriteBytes(makerNote, withNote);
+    RunVelmora({makerNote});
+    RunVelmora({makerNote});
+    ASSERT_EQ(Patched(Patched(withNote, 12), noteAt), ReadBytes(makerNote));
+    Untouched untouched;
+    untouched.Add(pictureData);
+    Sleep(30);
+
+    const RestoreRun run = RunRestore({camera, pictureData, makerNote});
+    EXPECT_EQ(Summary(1, 0, 2, 0, {{kUnproven, pictureData}, {kPartlyRestored, makerNote}}), run.box);
+    EXPECT_EQ(kSomeFileFailed, run.exitCode);
+    untouched.Check();
+    EXPECT_EQ(kCameraPhoto, ReadBytes(camera));
+    EXPECT_EQ(Patched(withNote, noteAt), ReadBytes(makerNote));
 }
 
 // A file that cannot be opened is left alone, the next one is still put
@@ -184,7 +226,7 @@ TEST(Restore, MissingFileAmongOthersEndsWithOne)
     WriteBytes(last, Patched(kCameraPhoto, 12));
 
     const RestoreRun run = RunRestore({first, missing, last});
-    EXPECT_EQ(Summary(2, 0, 1, {{kCouldNotOpen, missing}}), run.box);
+    EXPECT_EQ(Summary(2, 0, 0, 1, {{kCouldNotOpen, missing}}), run.box);
     EXPECT_EQ(kSomeFileFailed, run.exitCode);
     for (const std::string &path : {first, last}) {
         EXPECT_EQ(kCameraPhoto, ReadBytes(path)) << path;
@@ -193,8 +235,9 @@ TEST(Restore, MissingFileAmongOthersEndsWithOne)
 }
 
 // Every outcome in one run, in command-line order: the box names each file
-// not put back with what kept it, and a screenshot shows the box. Short
-// paths keep to one line each; a deep one goes on after its backslashes.
+// not whole with what kept it, and a screenshot shows the box. Short paths
+// keep to one line each; deep Chinese ones go on after their backslashes,
+// in lines the box shows whole.
 TEST(Restore, BoxSumsUpEveryOutcome)
 {
     ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
@@ -215,27 +258,19 @@ TEST(Restore, BoxSumsUpEveryOutcome)
 
     // A token of 260 bytes, one too many for the path buffer, whose first
     // 259 bytes name an existing photo in a deep folder: that photo must
-    // never be opened. Each folder below the first takes a line of its own
-    // in the box, and so does the photo's name.
-    std::string deep = folder.Path("Holiday photos 2024 from Anna");
+    // never be opened. Another one whose 259th byte starts a Chinese
+    // character: the box shows the path without that half.
+    std::string deep = folder.Path(AnsiFromUtf8(u8"安娜的2024年假日照片"));
     ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
-    std::vector<std::string> days;
-    for (int day = 1; day <= 4; day++) {
-        const std::string name = "Day " + std::to_string(day) + " at Yalong Bay beach in Sanya by the sea";
-        ASSERT_EQ(45u, name.size());
-        days.push_back(name);
-        deep += "\\" + name;
+    for (int day = 1; day <= 7; day++) {
+        deep += "\\" + AnsiFromUtf8(u8"第" + std::to_string(day) + u8"天在三亚亚龙湾海边拍的照片");
         ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep;
     }
-    const std::string cutName = std::string(259 - deep.size() - 1 - 4, 'p') + ".jpg";
-    const std::string cutPath = deep + "\\" + cutName;
+    const std::string cutPath = deep + "\\" + std::string(259 - deep.size() - 1 - 4, 'p') + ".jpg";
     ASSERT_EQ(259u, cutPath.size());
-    ASSERT_GE(cutName.size(), 15u) << "the name would share the last folder's line";
     WriteBytes(cutPath, changed);
-    std::string deepLines = folder.Path("Holiday photos 2024 from Anna") + "\\";
-    for (const std::string &day : days)
-        deepLines += "\n" + AnsiFromUtf8(u8"　　　　  ") + day + "\\";
-    deepLines += "\n" + AnsiFromUtf8(u8"　　　　  ") + cutName + AnsiFromUtf8(u8"…");
+    const std::string splitToken = deep + "\\" + std::string(258 - deep.size() - 1, 'q') + AnsiFromUtf8(u8"照片.jpg");
+    ASSERT_EQ(0xD5, static_cast<uint8_t>(splitToken[258])) << "照 starts at the 259th byte";
 
     Untouched untouched;
     for (const std::string &path : {little, held, cutPath, token0})
@@ -245,29 +280,35 @@ TEST(Restore, BoxSumsUpEveryOutcome)
     HANDLE viewer = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, viewer);
 
+    // While the box still shows, every file has its bytes and can be
+    // renamed and deleted: the program holds no handle or view of any.
+    const auto checkWhileTheBoxShows = [&](HWND box) {
+        velmora_user::Screenshot(box, velmora_user::ScenarioName());
+        CloseHandle(viewer);
+        untouched.Check();
+        EXPECT_EQ(changed, ReadHead(Widen(unmappable), changed.size()));
+        for (const std::string &path : {restored1, restored2})
+            EXPECT_EQ(kCameraPhoto, ReadBytes(path)) << path;
+        for (const std::string &path : {restored1, restored2, little, held, unmappable, token0}) {
+            EXPECT_TRUE(CanBeShortened(path)) << path << ": no view may be left";
+            EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
+        }
+        EXPECT_TRUE(DeleteFileA(cutPath.c_str())) << "no handle may be left"; // no room for a new name
+    };
     const RestoreRun run = RunRestore(
-        {restored1, little, missing, subfolder, held, unmappable, cutPath + "x", restored2},
-        [](HWND box) { velmora_user::Screenshot(box, velmora_user::ScenarioName()); }, Quoted(token0));
-    CloseHandle(viewer);
+        {restored1, little, missing, subfolder, held, unmappable, cutPath + "x", splitToken, restored2},
+        checkWhileTheBoxShows, Quoted(token0));
 
-    EXPECT_EQ(Summary(2, 1, 5,
-                      {{kNothingToRestore, little},
-                       {kCouldNotOpen, missing},
+    const std::string cutMark = AnsiFromUtf8(u8"…");
+    EXPECT_EQ(Summary(2, 1, 0, 6,
+                      {{kCouldNotOpen, missing},
                        {kCouldNotOpen, subfolder},
                        {kCouldNotWrite, held},
                        {kCouldNotRead, unmappable},
-                       {kPathTooLong, deepLines}}),
+                       {kPathTooLong, cutPath + cutMark},
+                       {kPathTooLong, splitToken.substr(0, 258) + cutMark}}),
               run.box);
     EXPECT_EQ(kSomeFileFailed, run.exitCode);
-    untouched.Check();
-    EXPECT_EQ(changed, ReadHead(Widen(unmappable), changed.size()));
-    for (const std::string &path : {restored1, restored2}) {
-        EXPECT_EQ(kCameraPhoto, ReadBytes(path)) << path;
-        EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
-    }
-    for (const std::string &path : {little, held, unmappable, token0})
-        EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
-    EXPECT_TRUE(DeleteFileA(cutPath.c_str())) << "no handle may be left"; // no room for a new name
 }
 
 } // namespace

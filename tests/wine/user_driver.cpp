@@ -313,6 +313,47 @@ void OpenFileDialog::Cancel() const
     Click(GetDlgItem(window_, IDCANCEL));
 }
 
+// Where the label of item `index` of another process's list view shows
+// (a click beside it selects nothing): the rectangle goes through memory of
+// that process.
+static RECT ListViewLabelRect(HWND view, int index)
+{
+    RECT item{LVIR_LABEL, 0, 0, 0};
+    DWORD processId = 0;
+    GetWindowThreadProcessId(view, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    void *remote = process ? VirtualAllocEx(process, nullptr, sizeof item, MEM_COMMIT, PAGE_READWRITE) : nullptr;
+    EXPECT_NE(nullptr, remote) << "no memory in the dialog's process";
+    if (remote) {
+        WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+        EXPECT_TRUE(SendMessageW(view, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(remote))) << "item " << index;
+        ReadProcessMemory(process, remote, &item, sizeof item, nullptr);
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    if (process)
+        CloseHandle(process);
+    return item;
+}
+
+void OpenFileDialog::SelectFiles(const std::vector<int> &items) const
+{
+    HWND view = FindWindowExA(GetDlgItem(window_, kShellView), nullptr, "SysListView32", nullptr);
+    ASSERT_NE(nullptr, view);
+    for (size_t i = 0; i < items.size(); i++) {
+        const RECT item = ListViewLabelRect(view, items[i]);
+        const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        const WPARAM keys = i ? MK_CONTROL : 0;
+        PostMessageA(view, WM_MOUSEMOVE, keys, at);
+        PostMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+        PostMessageA(view, WM_LBUTTONUP, keys, at);
+    }
+}
+
+void OpenFileDialog::Open() const
+{
+    Click(GetDlgItem(window_, IDOK));
+}
+
 bool OpenFileDialog::WaitClosed(DWORD timeoutMs) const
 {
     return WaitUntil([&] { return !IsWindow(window_); }, timeoutMs);

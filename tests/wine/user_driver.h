@@ -92,6 +92,11 @@ public:
     // The next file type down the list, chosen with the arrow key.
     void NextType() const;
     void Cancel() const;
+    // Clicks the file list's items (by their place in the list), the
+    // first alone and each further one with Ctrl held, as a person picks
+    // several files; then the Open button.
+    void SelectFiles(const std::vector<int> &items) const;
+    void Open() const;
     // True once the dialog has gone.
     bool WaitClosed(DWORD timeoutMs = 10000) const;
 
