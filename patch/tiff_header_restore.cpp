@@ -141,12 +141,11 @@ bool AreCopies(const Block &block, const DirectoryTree &tree, uint32_t other)
 // own, with offsets of its own.
 bool StartsTiffHeader(const uint8_t *buffer, uint32_t size, uint32_t at)
 {
-    static const uint8_t BigEndian[4] = {0x4D, 0x4D, 0x00, 0x2A};
-    if (!LiesInside(size, at, 0, 4))
+    if (!LiesInside(size, at, 0, sizeof BigEndianTiffMark))
         return false;
     bool big = true, little = true;
-    for (uint32_t i = 0; i < 4; i++) {
-        big = big && buffer[at + i] == BigEndian[i];
+    for (uint32_t i = 0; i < sizeof BigEndianTiffMark; i++) {
+        big = big && buffer[at + i] == BigEndianTiffMark[i];
         little = little && buffer[at + i] == RewrittenTiffHeader[i];
     }
     return big || little;
@@ -308,10 +307,8 @@ VelmoraChange FindVelmoraChange(const uint8_t *buffer, uint32_t size, uint32_t b
 
 void RestoredTiffHeader(uint32_t firstDirectory, uint8_t header[8])
 {
-    header[0] = 0x4D;
-    header[1] = 0x4D;
-    header[2] = 0x00;
-    header[3] = 0x2A;
+    for (uint32_t i = 0; i < sizeof BigEndianTiffMark; i++)
+        header[i] = BigEndianTiffMark[i];
     for (uint32_t i = 0; i < 4; i++)
         header[4 + i] = static_cast<uint8_t>(firstDirectory >> (24 - 8 * i));
 }
