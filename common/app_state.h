@@ -7,6 +7,9 @@
 
 #include <type_traits>
 
+#include "../startup/batch_report.h"
+#include "box_lines.h"
+#include "file_list.h"
 #include "patch_result.h"
 #include "texts.h"
 
@@ -32,10 +35,18 @@ struct AppStateRecord {
     DWORD fileSize;
     DWORD bytesWritten;
     PatchResult patchResult;
+    // The file step could not open or map its file, so left it as it was
+    // for that reason and not for want of a match.
+    bool stepFailed;
     char pathBuffer[PathCapacity];
     char lineBuffer[LineCapacity];
     char selectionBuffer[SelectionCapacity];
     OPENFILENAMEA openFileRecord;
+    // Batch mode's box: the files it could not open or write, measured as
+    // the box draws its lines.
+    FileList batchFailures;
+    LineMeasure lineMeasure;
+    char batchReport[BatchReportCapacity];
 };
 
 // Zeroed storage at load, no constructor to run: nothing starts a C++

@@ -10,6 +10,12 @@ extern const char TextChangedSuffix[];    // after the path on a changed file
 extern const char TextNotChangedSuffix[]; // after the path on any other file
 extern const char TextLineFormat[];
 extern const char TextBatchDone[];
+// Where batch mode could not open or write some files: a count between
+// these two, then the files, each on a line of its own (a long one goes on
+// in lines opened by the indent).
+extern const char TextBatchFailedBefore[];
+extern const char TextBatchFailedAfter[];
+extern const char TextBatchPathIndent[];
 extern const char TextNoticeCaption[];
 extern const char TextHintLine[];
 extern const char TextHeadline[];

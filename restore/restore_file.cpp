@@ -1,3 +1,4 @@
+#include "../common/box_lines.h"
 #include "../patch/restore.h"
 #include "restore_program.h"
 #include "restore_state.h"
@@ -106,19 +107,10 @@ static RestoreOutcome RestoreFile(const char *path)
     return outcome;
 }
 
-// A cut may have split a double-byte character of the ANSI code page: its
-// lone first byte would run into whatever the summary puts after the path.
-static void DropSplitCharacter(char *text)
+// The summary's lines measured as its box will draw them.
+static bool LineFitsTheBox(const char *line, uint32_t length)
 {
-    for (char *p = text; *p; p++) {
-        if (!IsDBCSLeadByte(static_cast<BYTE>(*p)))
-            continue;
-        if (!p[1]) {
-            *p = '\0';
-            return;
-        }
-        p++;
-    }
+    return LineFitsMessageBox(RestoreState.lineMeasure, line, length);
 }
 
 void RestoreListedPath(bool pathFits)

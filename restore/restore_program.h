@@ -10,9 +10,6 @@
 // noted as too long, cut back to whole characters.
 void RestoreListedPath(bool pathFits);
 
-// Whether a line of the summary shows whole in the box (a LineFits).
-bool LineFitsTheBox(const char *line, uint32_t length);
-
 enum class Choice {
     FilesChosen, // and restored
     Cancelled,

@@ -7,19 +7,13 @@
 
 #include <type_traits>
 
+#include "../common/box_lines.h"
 #include "summary.h"
 
 // A whole path as Windows 95 and NT 4.0 allow it, with its NUL.
 constexpr DWORD PathCapacity = MAX_PATH;
 // The open-file dialog's answer: a folder and a few hundred names.
 constexpr DWORD SelectionCapacity = 32 * 1024;
-
-// What the box's lines are measured with, prepared at the first line.
-struct LineMeasure {
-    bool prepared;
-    HDC dc;     // the screen's, with the message font
-    LONG width; // the widest line, in pixels
-};
 
 struct RestoreStateRecord {
     char pathBuffer[PathCapacity];

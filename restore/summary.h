@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "../common/file_list.h"
+
 // One file's outcome. All but Restored and NothingToRestore leave a file
 // not whole, or not known to be whole, and make the exit code 1.
 enum RestoreOutcome : uint32_t {
@@ -19,28 +21,17 @@ enum RestoreOutcome : uint32_t {
     OutcomeCount
 };
 
-// Room for the lines that name the files not restored; the box text holds
-// them and the counts around them.
-constexpr uint32_t SummaryNamesCapacity = 1024;
-constexpr uint32_t SummaryTextCapacity = SummaryNamesCapacity + 256;
+// The box text holds the lines that name the files not restored and the
+// counts around them.
+constexpr uint32_t SummaryTextCapacity = FileListCapacity + 256;
 
 struct RestoreSummary {
     uint32_t counts[OutcomeCount];
-    uint32_t listed; // files with a line in `names`
-    uint32_t namesLength;
-    char names[SummaryNamesCapacity];
+    FileList notWhole; // a line for each file not whole, while they fit
 };
 
-// Whether one line of the box's text, the `length` bytes at `line`, shows
-// whole, without the box breaking it. The program measures the line in the
-// box's own font; the tests count bytes.
-using LineFits = bool (*)(const char *line, uint32_t length);
-
 // Counts `outcome`. A file that is not whole (neither restored nor in need
-// of nothing) also gets a line in `names`, its outcome and `path`, while
-// there is room for it and for every earlier one: the lines stay in order,
-// and whatever is left out is left out at the end. A long path goes on in
-// more lines where one would not fit.
+// of nothing) is also listed in `notWhole` with its outcome and `path`.
 void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *path, LineFits lineFits);
 
 // Whether any file is not whole: unproven, partly restored, or one that

@@ -17,7 +17,4 @@ const char TextCouldNotOpenTag[] = "无法打开";
 const char TextCouldNotReadTag[] = "无法读取";
 const char TextCouldNotWriteTag[] = "无法写入";
 const char TextPathTooLongTag[] = "路径太长";
-const char TextCutMark[] = "…";
 const char TextPathIndent[] = "　　　　  ";
-const char TextLeftOutBefore[] = "……另有 ";
-const char TextLeftOutAfter[] = " 个未列出";

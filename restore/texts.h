@@ -16,8 +16,8 @@ extern const char TextUnprovenLabel[]; // unproven and partly restored
 extern const char TextFailedLabel[];
 extern const char TextFilesUnit[];
 // Then a heading and one line per file not whole: its outcome's tag, a
-// gap and the path (on more lines where it is long), with a mark after a
-// path that was cut short.
+// gap and the path (on more lines where it is long), as a file list
+// (common/file_list.h) lays it out.
 extern const char TextNotWholeHeading[];
 extern const char TextUnprovenTag[];
 extern const char TextPartlyRestoredTag[];
@@ -25,12 +25,8 @@ extern const char TextCouldNotOpenTag[];
 extern const char TextCouldNotReadTag[];
 extern const char TextCouldNotWriteTag[];
 extern const char TextPathTooLongTag[];
-extern const char TextCutMark[];
 // Before the rest of a long path on a line of its own: as wide as a tag
 // and the gap after it.
 extern const char TextPathIndent[];
-// Last, how many files had no room for their line.
-extern const char TextLeftOutBefore[];
-extern const char TextLeftOutAfter[];
 
 #endif

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_list_texts.h"
 #include "restore/summary.h"
 #include "restore/texts.h"
 
@@ -35,6 +36,14 @@ std::string Continued(const std::string &rest)
     return std::string("\n") + TextPathIndent + rest;
 }
 
+std::string Repeated(const std::string &text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; i++)
+        repeated += text;
+    return repeated;
+}
+
 std::string LeftOut(uint32_t files)
 {
     return std::string("\n") + TextLeftOutBefore + std::to_string(files) + TextLeftOutAfter;
@@ -52,11 +61,17 @@ bool FitsIn70Bytes(const char *line, uint32_t length)
     return length <= 70;
 }
 
-RestoreSummary Noted(const Notes &notes)
+// A box as wide as any line: the room for the names is what counts.
+bool AnyLineFits(const char *, uint32_t)
+{
+    return true;
+}
+
+RestoreSummary Noted(const Notes &notes, LineFits lineFits = FitsIn70Bytes)
 {
     RestoreSummary summary{};
     for (const auto &[outcome, path] : notes)
-        NoteOutcome(summary, outcome, path.c_str(), FitsIn70Bytes);
+        NoteOutcome(summary, outcome, path.c_str(), lineFits);
     return summary;
 }
 
@@ -72,6 +87,7 @@ struct SummaryCase {
     const char *name;
     Notes notes;
     std::string text;
+    LineFits lineFits = FitsIn70Bytes;
 };
 
 void PrintTo(const SummaryCase &c, std::ostream *os) { *os << c.name; }
@@ -79,7 +95,7 @@ void PrintTo(const SummaryCase &c, std::ostream *os) { *os << c.name; }
 std::vector<SummaryCase> Cases()
 {
     // Paths whose lines fill the names' room to its last byte before the NUL.
-    const size_t room = SummaryNamesCapacity - 1;
+    const size_t room = FileListCapacity - 1;
     const std::string first(room / 2 - kLineOverhead, 'a');
     const std::string second(room - room / 2 - kLineOverhead, 'b');
     const std::string secondTooLong = second + "b";
@@ -100,18 +116,18 @@ std::vector<SummaryCase> Cases()
              Line(TextPathTooLongTag, std::string("C:\\long") + TextCutMark) +
              Line(TextPartlyRestoredTag, "C:\\p.jpg") + Line(TextCouldNotReadTag, "C:\\d.jpg")},
         {"NamesFillTheRoomExactly", {{Unproven, first}, {CouldNotOpen, second}, {Restored, "C:\\r.jpg"}},
-         Counts(1, 0, 1, 1) + kHeading + Line(TextUnprovenTag, first) + Line(TextCouldNotOpenTag, second)},
+         Counts(1, 0, 1, 1) + kHeading + Line(TextUnprovenTag, first) + Line(TextCouldNotOpenTag, second), AnyLineFits},
         {"OneByteMoreLeavesTheLineOut", {{Unproven, first}, {CouldNotOpen, secondTooLong}},
-         Counts(0, 0, 1, 1) + kHeading + Line(TextUnprovenTag, first) + LeftOut(1)},
+         Counts(0, 0, 1, 1) + kHeading + Line(TextUnprovenTag, first) + LeftOut(1), AnyLineFits},
         // A short line after one that had no room stays out too: the list
         // keeps the order, and only its end is missing.
         {"NothingListedAfterALineLeftOut",
          {{Unproven, first}, {CouldNotOpen, secondTooLong}, {CouldNotRead, "C:\\d.jpg"},
           {Restored, "C:\\r.jpg"}},
-         Counts(1, 0, 1, 2) + kHeading + Line(TextUnprovenTag, first) + LeftOut(2)},
+         Counts(1, 0, 1, 2) + kHeading + Line(TextUnprovenTag, first) + LeftOut(2), AnyLineFits},
         // The cut mark belongs to the line: without room for it, no line.
         {"CutMarkNeedsRoomToo", {{Unproven, first}, {PathTooLong, second.substr(1)}},
-         Counts(0, 0, 1, 1) + kHeading + Line(TextUnprovenTag, first) + LeftOut(1)},
+         Counts(0, 0, 1, 1) + kHeading + Line(TextUnprovenTag, first) + LeftOut(1), AnyLineFits},
         {"PathLongerThanTheWholeRoom", {{CouldNotOpen, std::string(2000, 'x')}},
          Counts(0, 0, 0, 1) + kHeading + LeftOut(1)},
 
@@ -131,10 +147,19 @@ std::vector<SummaryCase> Cases()
          {{CouldNotOpen, "C:\\" + folder50 + "\\abc\xAC\x5C" + std::string(7, 'n')}},
          Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
              Continued("abc\xAC\x5C" + std::string(7, 'n'))},
-        // A name longer than a line stays whole; a path without a backslash
-        // is never broken.
-        {"NameLongerThanALineStaysWhole", {{CouldNotRead, "C:\\" + std::string(100, 'x')}},
-         Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotReadTag, "C:\\") + Continued(std::string(100, 'x'))},
+        // A name longer than a line goes on between two characters, as
+        // wide as a line holds: a box cannot break it and grows instead.
+        {"NameLongerThanALineGoesOnBetweenCharacters", {{CouldNotRead, "C:\\" + std::string(100, 'x')}},
+         Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotReadTag, "C:\\") + Continued(std::string(60, 'x')) +
+             Continued(std::string(40, 'x'))},
+        {"ChineseNameBrokenOnlyBetweenWholeCharacters",
+         {{CouldNotRead, "C:\\" + Repeated("\xD5\xD5", 31) + "\xAC\x5C" + "x"}}, // 照 ×31, 琝, x
+         Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotReadTag, "C:\\") + Continued(Repeated("\xD5\xD5", 30)) +
+             Continued("\xD5\xD5\xAC\x5Cx")},
+        // The cut mark goes on a line of its own where the path filled its line.
+        {"CutMarkAfterAFullLine", {{PathTooLong, "C:\\" + folder50 + "\\" + std::string(7, 'n')}},
+         Counts(0, 0, 0, 1) + kHeading + Line(TextPathTooLongTag, "C:\\" + folder50 + "\\") +
+             Continued(std::string(7, 'n') + TextCutMark)},
         {"CutPathWithItsMark", {{PathTooLong, "C:\\" + folder50 + "\\" + folder50}},
          Counts(0, 0, 0, 1) + kHeading + Line(TextPathTooLongTag, "C:\\" + folder50 + "\\") +
              Continued(folder50 + TextCutMark)},
@@ -145,7 +170,7 @@ class RestoreSummaryTest : public ::testing::TestWithParam<SummaryCase> {};
 
 TEST_P(RestoreSummaryTest, SaysWhatHappened)
 {
-    EXPECT_EQ(GetParam().text, Composed(Noted(GetParam().notes)));
+    EXPECT_EQ(GetParam().text, Composed(Noted(GetParam().notes, GetParam().lineFits)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, RestoreSummaryTest, ::testing::ValuesIn(Cases()),
@@ -154,13 +179,14 @@ INSTANTIATE_TEST_SUITE_P(Notes, RestoreSummaryTest, ::testing::ValuesIn(Cases())
 // The longest text there can be: full names and ten-digit counts all fit.
 TEST(RestoreSummary, LargestCountsAndFullNamesFitTheText)
 {
-    const std::string path(SummaryNamesCapacity - 1 - kLineOverhead, 'p');
-    RestoreSummary summary = Noted({{CouldNotOpen, path}});
-    ASSERT_EQ(SummaryNamesCapacity - 1, summary.namesLength);
+    const std::string path(FileListCapacity - 1 - kLineOverhead, 'p');
+    RestoreSummary summary = Noted({{CouldNotOpen, path}}, AnyLineFits);
+    ASSERT_EQ(FileListCapacity - 1, summary.notWhole.length);
     // Every number shown has ten digits.
     summary.counts[Restored] = 4294967295u;
     summary.counts[NothingToRestore] = 1999999999u;
     summary.counts[CouldNotOpen] = 1999999999u;
+    summary.notWhole.leftOut = 1999999998u;
     EXPECT_EQ(Counts(4294967295u, 1999999999u, 0, 1999999999u) + kHeading + Line(TextCouldNotOpenTag, path) +
                   LeftOut(1999999998u),
               Composed(summary));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/texts.h"
+#include "common/file_list_texts.h"
 #include "restore/texts.h"
 
 namespace {
@@ -17,6 +18,10 @@ TEST(Texts, AreGbkBytes)
 {
     const TextCase cases[] = {
         {TextBatchDone, "\xD2\xD1\xD0\xDE\xB8\xC4\xCD\xEA\xB3\xC9"},                 // 已修改完成
+        {TextBatchFailedBefore, "\xD3\xD0 "},                                        // 有
+        {TextBatchFailedAfter, " \xB8\xF6\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xBB\xF2\xD0\xB4"
+                               "\xC8\xEB\xA3\xAC\xCE\xB4\xD7\xF7\xD0\xDE\xB8\xC4\xA3\xBA"},  //  个文件无法打开或写入，未作修改：
+        {TextBatchPathIndent, "\xA1\xA1\xA1\xA1"},                                 // two ideographic spaces
         {TextNoticeCaption, "\xCC\xE1\xCA\xBE"},                                     // 提示
         {TextChangedSuffix, "---\xD0\xDE\xB8\xC4\xB3\xC9\xB9\xA6"},                  // ---修改成功
         {TextNotChangedSuffix, "---\xD0\xDE\xB8\xC4\xB4\xED\xCE\xF3"},               // ---修改错误

@@ -110,6 +110,7 @@ struct Item {
     std::wstring given;      // the path as handed over
     std::wstring file;       // the file to check afterwards (may differ)
     Expect expect = Expect::NotChanged;
+    bool fails = false;      // cannot be opened or written: batch mode names it
     Bytes before;            // the file's first bytes before
     ULONGLONG size = 0, written = 0;
     bool isFolder = false;
@@ -155,16 +156,19 @@ std::vector<FaultCase> Cases()
     return {
         {"missing", [](const TempFolder &f, Item &i) {
              i.given = i.file = Widen(f.Path("missing.jpg"));
+             i.fails = true;
              return true;
          }},
         {"folder", [](const TempFolder &f, Item &i) {
              i.given = i.file = Widen(f.Path("folder.jpg"));
              i.isFolder = true;
+             i.fails = true;
              return CreateDirectoryW(i.given.c_str(), nullptr) != 0;
          }},
         {"held without sharing", [](const TempFolder &f, Item &i) {
              MakeFile(f, i, "held.jpg", ExifJpeg(), Expect::NotChanged);
              i.holder = std::make_unique<OtherProcessHolding>(f.Path("held.jpg"), 0);
+             i.fails = true;
              return true;
          }},
         {"held with read and write sharing", [](const TempFolder &f, Item &i) {
@@ -179,13 +183,15 @@ std::vector<FaultCase> Cases()
              const std::string path = f.Path("read-only.jpg");
              MakeFile(f, i, "read-only.jpg", ExifJpeg(), Expect::NotChanged);
              SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-             if (CanOpenForWriting(path))
+             i.fails = !CanOpenForWriting(path);
+             if (!i.fails)
                  i.expect = Expect::Changed;
              return true;
          }},
         {"immutable", [](const TempFolder &f, Item &i) {
              const std::string path = f.Path("immutable.jpg");
              MakeFile(f, i, "immutable.jpg", ExifJpeg(), Expect::NotChanged);
+             i.fails = true;
              i.immutable = UnixPath(path);
              if (i.immutable.empty() || GetFileAttributesA("Z:\\usr\\bin\\chattr") == INVALID_FILE_ATTRIBUTES)
                  return false;
@@ -206,11 +212,13 @@ std::vector<FaultCase> Cases()
         {"sparse over 2 GiB", [](const TempFolder &f, Item &i) {
              MakeFile(f, i, "huge2.jpg", ExifJpeg(64), Expect::NotChanged);
              SetSize(i, (2LL << 30) + 4096);
+             i.fails = true; // more than a 32-bit program can map
              return true;
          }},
         {"sparse over 4 GiB", [](const TempFolder &f, Item &i) {
              MakeFile(f, i, "huge4.jpg", ExifJpeg(64), Expect::Either);
              SetSize(i, (4LL << 30) + 4096);
+             i.fails = true; // unless only what the low 32 bits say was mapped
              return true;
          }},
         // A path over 255 bytes whose first 255 bytes name an existing JPEG:
@@ -220,6 +228,7 @@ std::vector<FaultCase> Cases()
              const std::string shortPath = prefix + std::string(255 - prefix.size() - 4, 'p') + ".jpg";
              MakeFile(f, i, shortPath.substr(prefix.size()), ExifJpeg(), Expect::NotChanged);
              i.given = Widen(shortPath + std::string(45, 'x'));
+             i.fails = true;
              return true;
          }},
         // Thai letters have no place in code page 936: the ANSI path the
@@ -227,6 +236,7 @@ std::vector<FaultCase> Cases()
         {"name outside code page 936", [](const TempFolder &f, Item &i) {
              i.given = i.file = Widen(f.Path("")) + L"\u0e20\u0e32\u0e1e.jpg";
              i.expect = Expect::NotChanged;
+             i.fails = true;
              HANDLE file = CreateFileW(i.file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
              const Bytes jpeg = ExifJpeg();
              DWORD written = 0;
@@ -317,6 +327,15 @@ std::vector<bool> CheckFiles(Batch &run)
     return changed;
 }
 
+// The path as the program saw it: characters outside the code page
+// replaced, and cut to 255 bytes.
+std::string SeenPath(const Item &item)
+{
+    return Narrow(item.given).substr(0, 255);
+}
+
+// Every item goes through batch mode: the box names exactly the files that
+// could not be opened or written, in order, and the exit code says so.
 TEST(Faults, BatchMode)
 {
     TempFolder folder;
@@ -326,12 +345,16 @@ TEST(Faults, BatchMode)
         line += L" \"" + item.given + L"\"";
 
     VelmoraProcess velmora(line);
-    HWND box = velmora.WaitForWindow("#32770", nullptr, 60000);
-    ASSERT_NE(nullptr, box) << "Velmora did not finish the batch";
-    EXPECT_EQ(kBatchDone, WindowText(GetDlgItem(box, 0xFFFF)));
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
-    EXPECT_EQ(0u, velmora.WaitForExit());
-    CheckFiles(run);
+    const BatchRun batch = AnswerBatchBox(velmora, [](HWND box) { SaveScreenshot(box, "batch-failures"); }, 60000);
+    const std::vector<bool> changed = CheckFiles(run);
+    std::vector<std::string> failed;
+    for (size_t n = 0; n < run.items.size(); n++) {
+        const Item &item = run.items[n];
+        if (item.fails && !changed[n])
+            failed.push_back(SeenPath(item) + (Narrow(item.given).size() > 255 ? "\xA1\xAD" : "")); // …
+    }
+    EXPECT_EQ(BatchReport(failed), batch.box);
+    EXPECT_EQ(kBatchSomeFailed, batch.exitCode);
     // Every other case was checked; the run still counts as incomplete.
     if (!run.impossible.empty())
         GTEST_SKIP() << "not possible here:" << run.impossible;
@@ -359,8 +382,7 @@ TEST(Faults, DialogDrop)
         SCOPED_TRACE(run.names[n]);
         char line[600] = "";
         SendMessageA(AppState.hList, LB_GETTEXT, n + 1, (LPARAM)line);
-        const std::string seen = Narrow(run.items[n].given).substr(0, 255);
-        EXPECT_EQ(ResultLine(seen, changed[n]), std::string(line));
+        EXPECT_EQ(ResultLine(SeenPath(run.items[n]), changed[n]), std::string(line));
     }
     DestroyWindow(dialog);
     if (!run.impossible.empty())

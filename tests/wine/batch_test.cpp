@@ -13,28 +13,17 @@ namespace {
 
 // Runs Velmora.exe with the command line `programToken arguments`, expects
 // exactly one completion box, checks what `whileBoxShows` says at that
-// moment, presses OK and expects exit code 0 with no other window ever
-// shown. Token 0 is whatever the starter wrote there; the program itself
-// is always started.
+// moment, presses OK, and expects the box to have named exactly the files
+// in `failed` and the exit code to say whether any failed. Token 0 is
+// whatever the starter wrote there; the program itself is always started.
 template <typename Check>
-void RunBatch(const std::string &arguments, Check whileBoxShows, const std::string &programToken = "Velmora.exe")
+void RunBatch(const std::string &arguments, Check whileBoxShows, const std::vector<std::string> &failed = {},
+              const std::string &programToken = "Velmora.exe")
 {
     VelmoraProcess velmora(programToken + " " + arguments);
-    HWND box = velmora.WaitForWindow("#32770", nullptr);
-    ASSERT_NE(nullptr, box) << "no completion box";
-    EXPECT_EQ(kNotice, WindowText(box));
-    EXPECT_EQ(kBatchDone, WindowText(GetDlgItem(box, 0xFFFF)));
-    EXPECT_EQ(1u, ProcessWindows(velmora.Id(), "#32770").size());
-    whileBoxShows();
-
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
-    DWORD exitCode = STILL_ACTIVE;
-    for (int waited = 0; exitCode == STILL_ACTIVE && waited < 15000; waited += 20) {
-        for (HWND window : ProcessWindows(velmora.Id(), "#32770"))
-            ASSERT_EQ(box, window) << "a second window appeared";
-        exitCode = velmora.WaitForExit(20);
-    }
-    EXPECT_EQ(0u, exitCode);
+    const BatchRun run = AnswerBatchBox(velmora, [&](HWND) { whileBoxShows(); });
+    EXPECT_EQ(BatchReport(failed), run.box);
+    EXPECT_EQ(failed.empty() ? kBatchHandled : kBatchSomeFailed, run.exitCode);
 }
 
 TEST(Batch, PatchesEveryFileInCommandLineOrder)
@@ -61,7 +50,7 @@ TEST(Batch, PatchesEveryFileInCommandLineOrder)
         EXPECT_EQ(littleWritten, LastWriteTime(little));
         EXPECT_EQ(ExifJpeg(), ReadBytes(zero)) << "token 0 was patched";
         EXPECT_EQ(zeroWritten, LastWriteTime(zero));
-    }, zero);
+    }, {missing}, zero);
 }
 
 // Watches a folder for files being written, in the order the writes
@@ -154,7 +143,8 @@ TEST(Batch, NeverWritesIntoPictureData)
 }
 
 // A token of 256 bytes, the first length that no longer fits, whose first
-// 255 bytes name an existing JPEG: the cut-down path must never be opened.
+// 255 bytes name an existing JPEG: the cut-down path must never be opened,
+// and the box names it as cut.
 TEST(Batch, OverlongTokenIsSkippedNotCut)
 {
     TempFolder folder;
@@ -170,7 +160,7 @@ TEST(Batch, OverlongTokenIsSkippedNotCut)
     RunBatch(token + " " + next, [&] {
         EXPECT_EQ(ExifJpeg(), ReadBytes(shortPath)) << "the 255-byte prefix was opened";
         EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(next)) << "the loop must go on after the skip";
-    });
+    }, {shortPath + "\xA1\xAD"}); // …
 }
 
 // No file token at all runs the dialog, which ends with 0 when closed.

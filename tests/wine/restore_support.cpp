@@ -13,49 +13,6 @@ namespace velmora_restore_test {
 
 const Bytes kCameraPhoto = Photo({Exif(CameraTiff(true))});
 
-namespace {
-
-// The box's text with every path whole again: the lines a long path goes
-// on in joined back.
-std::string Unwrapped(const std::string &box)
-{
-    const std::string lineGoesOn = "\n" + AnsiFromUtf8(u8"　　　　  ");
-    std::string text = box;
-    for (size_t at; (at = text.find(lineGoesOn)) != std::string::npos;)
-        text.erase(at, lineGoesOn.size());
-    return text;
-}
-
-// Expects the box to show each line of its text as one line: it broke none
-// of them itself, as it does a line too wide for it.
-void ExpectEveryLineShowsWhole(HWND box)
-{
-    // Message boxes give their text this control identifier.
-    HWND text = GetDlgItem(box, 0xFFFF);
-    ASSERT_NE(nullptr, text);
-    const std::string shown = WindowText(text);
-    const LONG lines = static_cast<LONG>(std::count(shown.begin(), shown.end(), '\n') + 1);
-
-    // The box draws its text in the message font, one line under another.
-    NONCLIENTMETRICSA metrics{};
-    metrics.cbSize = sizeof metrics;
-    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0));
-    HFONT font = CreateFontIndirectA(&metrics.lfMessageFont);
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ previous = SelectObject(screen, font);
-    TEXTMETRICA measures;
-    GetTextMetricsA(screen, &measures);
-    SelectObject(screen, previous);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(font);
-
-    RECT area;
-    ASSERT_TRUE(GetClientRect(text, &area));
-    EXPECT_EQ(lines * measures.tmHeight, area.bottom) << lines << " lines of " << measures.tmHeight << " pixels";
-}
-
-} // namespace
-
 RestoreRun AnswerSummaryBox(const VelmoraProcess &restore, const std::function<void(HWND)> &whileBoxShows)
 {
     RestoreRun run;
@@ -69,7 +26,7 @@ RestoreRun AnswerSummaryBox(const VelmoraProcess &restore, const std::function<v
         whileBoxShows(box);
     const BoxSeen seen = AnswerBox(restore, run.exitCode);
     run.caption = seen.caption;
-    run.box = Unwrapped(seen.text);
+    run.box = JoinedPaths(seen.text, AnsiFromUtf8(u8"　　　　  "));
     return run;
 }
 

@@ -269,6 +269,77 @@ BoxSeen AnswerBox(const VelmoraProcess &process, DWORD &exitCode, DWORD timeoutM
     return seen;
 }
 
+void ExpectEveryLineShowsWhole(HWND box)
+{
+    // Message boxes give their text this control identifier.
+    HWND text = GetDlgItem(box, 0xFFFF);
+    ASSERT_NE(nullptr, text);
+    const std::string shown = WindowText(text);
+    const LONG lines = static_cast<LONG>(std::count(shown.begin(), shown.end(), '\n') + 1);
+
+    // The box draws its text in the message font, one line under another.
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0));
+    HFONT font = CreateFontIndirectA(&metrics.lfMessageFont);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    TEXTMETRICA measures;
+    GetTextMetricsA(screen, &measures);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
+
+    RECT area;
+    ASSERT_TRUE(GetClientRect(text, &area));
+    EXPECT_EQ(lines * measures.tmHeight, area.bottom) << lines << " lines of " << measures.tmHeight << " pixels";
+}
+
+std::string JoinedPaths(const std::string &text, const std::string &indent)
+{
+    const std::string lineGoesOn = "\n" + indent;
+    std::string joined = text;
+    for (size_t at; (at = joined.find(lineGoesOn)) != std::string::npos;)
+        joined.erase(at, lineGoesOn.size());
+    return joined;
+}
+
+std::string BatchReport(const std::vector<std::string> &failed)
+{
+    if (failed.empty())
+        return kBatchDone;
+    // 有 N 个文件无法打开或写入，未作修改：
+    std::string text = std::string(kBatchDone) + "\n\n\xD3\xD0 " + std::to_string(failed.size()) +
+                       " \xB8\xF6\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xBB\xF2\xD0\xB4\xC8\xEB\xA3\xAC"
+                       "\xCE\xB4\xD7\xF7\xD0\xDE\xB8\xC4\xA3\xBA";
+    for (const std::string &path : failed)
+        text += "\n" + path;
+    return text;
+}
+
+BatchRun AnswerBatchBox(const VelmoraProcess &velmora, const std::function<void(HWND)> &whileBoxShows, DWORD timeoutMs)
+{
+    BatchRun run;
+    HWND box = velmora.WaitForWindow("#32770", nullptr, timeoutMs);
+    EXPECT_NE(nullptr, box) << "no completion box";
+    if (!box)
+        return run;
+    EXPECT_EQ(kNotice, WindowText(box));
+    EXPECT_EQ((std::vector<HWND>{box}), ProcessWindows(velmora.Id(), "#32770"));
+    ExpectEveryLineShowsWhole(box);
+    if (whileBoxShows)
+        whileBoxShows(box);
+    run.box = JoinedPaths(WindowText(GetDlgItem(box, 0xFFFF)), "\xA1\xA1\xA1\xA1"); // two ideographic spaces
+
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
+    for (DWORD waited = 0; run.exitCode == STILL_ACTIVE && waited < timeoutMs; waited += 20) {
+        for (HWND window : ProcessWindows(velmora.Id(), "#32770"))
+            EXPECT_EQ(box, window) << "a second window appeared";
+        run.exitCode = velmora.WaitForExit(20);
+    }
+    return run;
+}
+
 HDROP MakeDrop(const std::vector<std::wstring> &paths)
 {
     std::wstring names;

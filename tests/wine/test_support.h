@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,31 @@ struct BoxSeen {
 // Waits for the one message box of `process`, reads it, presses OK and
 // waits for the process to end: `exitCode` gets its code, or STILL_ACTIVE.
 BoxSeen AnswerBox(const VelmoraProcess &process, DWORD &exitCode, DWORD timeoutMs = 15000);
+// Expects the message box to show each line of its text as one line: it
+// broke none of them itself, as it does a line too wide for it.
+void ExpectEveryLineShowsWhole(HWND box);
+// A box's text with every path whole again: the lines that a long path
+// goes on in, each opened by `indent`, joined back.
+std::string JoinedPaths(const std::string &text, const std::string &indent);
+
+// Batch mode's box as Velmora.exe shows it: "已修改完成" alone, or with the
+// files it could not open or write named one a line after their count,
+// given as the program saw them (a path cut short with "…" after it).
+std::string BatchReport(const std::vector<std::string> &failed = {});
+// What batch mode's box showed, long paths joined, and the exit code.
+struct BatchRun {
+    std::string box;
+    DWORD exitCode = STILL_ACTIVE;
+};
+// Waits for the running Velmora.exe's box, expects it to be captioned
+// "提示", to show every line whole and to be the only window the process
+// ever shows, runs `whileBoxShows` on it, reads it, presses OK and waits
+// for the exit.
+BatchRun AnswerBatchBox(const VelmoraProcess &velmora, const std::function<void(HWND)> &whileBoxShows = {},
+                        DWORD timeoutMs = 15000);
+// The exit codes: every file handled, or some could not be opened or written.
+constexpr DWORD kBatchHandled = 0, kBatchSomeFailed = 1;
+
 // Dropped files as Explorer hands them over: one moveable block with a
 // DROPFILES header and UTF-16 paths, each NUL-closed, then one more NUL.
 // Whoever handles the drop frees it (DragFinish).

@@ -1,7 +1,6 @@
-#include <cstddef>
+#include "box_lines.h"
 
-#include "restore_program.h"
-#include "restore_state.h"
+#include <cstddef>
 
 // A line fits where it is no wider than this many average letters of the
 // box's font. Wine's box breaks its lines at 300 pixels with the 12-pixel
@@ -11,9 +10,8 @@ constexpr LONG LettersPerLine = 40;
 
 // The screen's device context with the message font, which message boxes
 // draw their text in; both live as long as the process.
-static void PrepareLineMeasure()
+static void PrepareLineMeasure(LineMeasure &measure)
 {
-    LineMeasure &measure = RestoreState.lineMeasure;
     measure.prepared = true;
     measure.dc = GetDC(nullptr);
     if (!measure.dc)
@@ -34,15 +32,27 @@ static void PrepareLineMeasure()
         measure.width = extent.cx * LettersPerLine / LetterCount;
 }
 
-bool LineFitsTheBox(const char *line, uint32_t length)
+bool LineFitsMessageBox(LineMeasure &measure, const char *line, uint32_t length)
 {
-    const LineMeasure &measure = RestoreState.lineMeasure;
     if (!measure.prepared)
-        PrepareLineMeasure();
+        PrepareLineMeasure(measure);
     // Without a device context nothing can be measured: no line is broken.
     // A width that could not be measured breaks every line it can.
     RECT extent = {0, 0, 0, 0};
     return !measure.dc || (DrawTextA(measure.dc, line, static_cast<int>(length), &extent,
                                      DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS) &&
                            extent.right <= measure.width);
+}
+
+void DropSplitCharacter(char *text)
+{
+    for (char *p = text; *p; p++) {
+        if (!IsDBCSLeadByte(static_cast<BYTE>(*p)))
+            continue;
+        if (!p[1]) {
+            *p = '\0';
+            return;
+        }
+        p++;
+    }
 }

@@ -1,0 +1,10 @@
+// The texts of a file list, the same in both programs. The source is UTF-8;
+// the compiler stores them as code-page-936 (GBK) bytes.
+#ifndef VELMORA_FILE_LIST_TEXTS_H
+#define VELMORA_FILE_LIST_TEXTS_H
+
+extern const char TextCutMark[];       // after a path that was cut short
+extern const char TextLeftOutBefore[]; // the line that counts the files
+extern const char TextLeftOutAfter[];  // with no room for theirs
+
+#endif
