@@ -32,6 +32,7 @@ struct AppStateRecord {
     DWORD fileSize;
     DWORD bytesWritten;
     PatchResult patchResult;
+    LONG widestLine; // the widest list line in the list's font, margin included, in pixels
     char pathBuffer[PathCapacity];
     char lineBuffer[LineCapacity];
     char selectionBuffer[SelectionCapacity];

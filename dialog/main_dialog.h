@@ -10,6 +10,10 @@ INT_PTR CALLBACK MainDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM l
 // never opened: its cut-down form could name another, existing file.
 void PatchListedPath(bool pathFits);
 
+// Adds `line` at the end of the result list, widens the list's scroll range
+// to its widest line and scrolls the newest line into view.
+void AddListLine(const char *line);
+
 // The open-file selection behind the modify button.
 void SetUpFileSelection(HWND hDlg);
 void ProcessSelection();

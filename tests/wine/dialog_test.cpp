@@ -149,6 +149,30 @@ std::vector<ShownBox> SendWatchingBoxes(HWND dialog, UINT message, WPARAM wParam
     return watch.boxes;
 }
 
+std::vector<std::string> ListLines(HWND list)
+{
+    std::vector<std::string> lines;
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; i++) {
+        std::string line(SendMessageA(list, LB_GETTEXTLEN, i, 0) + 1, '\0');
+        line.resize(SendMessageA(list, LB_GETTEXT, i, (LPARAM)&line[0]));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Drops the files on the dialog; the dialog owns the memory afterwards and
+// must release it.
+void DropOn(HWND dialog, const std::vector<std::string> &paths)
+{
+    std::vector<std::wstring> widePaths;
+    for (const std::string &path : paths)
+        widePaths.push_back(Widen(path));
+    HDROP drop = MakeDrop(widePaths);
+    SendMessageA(dialog, WM_DROPFILES, (WPARAM)drop, 0);
+    EXPECT_EQ(UINT(GMEM_INVALID_HANDLE), GlobalFlags(drop)) << "the drop was not released";
+}
+
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -170,29 +194,8 @@ protected:
         Pump(nullptr, 0);
     }
 
-    std::vector<std::string> Lines() const
-    {
-        std::vector<std::string> lines;
-        const LRESULT count = SendMessageA(list_, LB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; i++) {
-            std::string line(SendMessageA(list_, LB_GETTEXTLEN, i, 0) + 1, '\0');
-            line.resize(SendMessageA(list_, LB_GETTEXT, i, (LPARAM)&line[0]));
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-    // Drops the files on the dialog; the dialog owns the memory afterwards
-    // and must release it.
-    void Drop(const std::vector<std::string> &paths)
-    {
-        std::vector<std::wstring> widePaths;
-        for (const std::string &path : paths)
-            widePaths.push_back(Widen(path));
-        HDROP drop = MakeDrop(widePaths);
-        SendMessageA(dialog_, WM_DROPFILES, (WPARAM)drop, 0);
-        EXPECT_EQ(UINT(GMEM_INVALID_HANDLE), GlobalFlags(drop)) << "the drop was not released";
-    }
+    std::vector<std::string> Lines() const { return ListLines(list_); }
+    void Drop(const std::vector<std::string> &paths) { DropOn(dialog_, paths); }
 
     // Makes the dialog paint everything now and lets the display catch up.
     void Repaint()
@@ -599,6 +602,51 @@ TEST_F(DialogTest, ScreenshotWithResultLines)
     const Bytes saved = ReadBytes(png);
     ASSERT_GT(saved.size(), 8u) << png;
     EXPECT_EQ(Bytes({0x89, 'P', 'N', 'G'}), Bytes(saved.begin(), saved.begin() + 4));
+}
+
+// Lines added before the first paint hands the list its font (the hint line,
+// and here a drop) show in the system font, and the list scrolls as far as
+// their ends in it; from the first paint on they show in the list's own
+// font, and the scroll range follows. Capital W is far wider in the system
+// font, a Chinese character about as wide.
+TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
+{
+    ASSERT_EQ(936u, GetACP()) << "the texts are code-page-936 bytes";
+    TempFolder folder;
+    const std::string wide = PathOfLength(folder, 200, "W");
+    const std::string chinese = PathOfLength(folder, 200, "\xD5\xD5"); // 照...
+    WriteBytes(wide, ExifJpeg());
+    AppState.hInstance = GetModuleHandleA(nullptr);
+    HWND dialog = CreateDialogParamA(AppState.hInstance, "MyDialog", nullptr, MainDialogProc, 0);
+    ASSERT_NE(nullptr, dialog);
+    HWND list = GetDlgItem(dialog, IDC_RESULTS);
+    ASSERT_EQ(nullptr, (HFONT)SendMessageA(list, WM_GETFONT, 0, 0)) << "the list has its font before the first paint";
+
+    {
+        SCOPED_TRACE("before the first paint");
+        ExpectScrollReachesEveryLineEnd(list, nullptr, {kHintLine});
+        DropOn(dialog, {chinese, wide});
+        ExpectScrollReachesEveryLineEnd(list, nullptr, ListLines(list));
+        ExpectNewestLineInView(list);
+    }
+    ASSERT_EQ(3u, ListLines(list).size());
+    UpdateWindow(dialog);
+    Pump(dialog, 50);
+    const HFONT font = (HFONT)SendMessageA(list, WM_GETFONT, 0, 0);
+    ASSERT_NE(nullptr, font) << "the first paint did not hand the list its font";
+    {
+        SCOPED_TRACE("in the list's own font");
+        ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
+        ExpectNewestLineInView(list);
+        DropOn(dialog, {wide});
+        ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
+        ExpectNewestLineInView(list);
+    }
+    EXPECT_EQ((std::vector<std::string>{kHintLine, ResultLine(chinese, false), ResultLine(wide, true),
+                                        ResultLine(wide, false)}),
+              ListLines(list));
+    DestroyWindow(dialog);
+    Pump(nullptr, 0);
 }
 
 } // namespace

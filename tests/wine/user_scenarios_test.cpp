@@ -388,6 +388,77 @@ TEST(UserDragAndDrop, DroppedFilesAreListedAndPatchedInOrder)
     EXPECT_EQ(LittleEndianJpeg(), ReadBytes(done));
 }
 
+// The font the dialog hands its list, made here alike: another process's
+// font cannot be selected into this one's DC.
+HFONT ListFont()
+{
+    return CreateFontA(15, 8, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, GB2312_CHARSET, 0, 0, 0, FF_SCRIPT,
+                       "\xCB\xCE\xCC\xE5"); // 宋体
+}
+
+// Photos from a folder as deep as a camera's photos on a Chinese desktop,
+// dropped twice: every line is far wider than the list, which scrolls to
+// show each one's end and shows the newest line after each drop.
+TEST(UserDragAndDrop, DeepChineseFolderShowsTheNewestLineAndEveryLineEnd)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "drags come from the Linux side of Wine";
+    ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
+    ShortFolder base;
+    std::string folder = base.Folder();
+    for (const char *part : {u8"Users", u8"张伟", u8"Desktop", u8"新建文件夹", u8"2023年国庆节出游照片"}) {
+        folder += "\\" + AnsiFromUtf8(part);
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    }
+    struct Photo {
+        const char *name;
+        bool changed;
+    };
+    const std::vector<std::vector<Photo>> drops = {
+        {{"IMG_20231001_083015.jpg", true}, {"IMG_20231001_091542.jpg", false}, {"IMG_20231001_104208_HDR.jpg", true}},
+        {{"IMG_20231002_071133.jpg", true}, {"IMG_20231002_080259.jpg", true}, {"IMG_20231002_093707.jpg", false},
+         {"IMG_20231002_110020.jpg", true}},
+    };
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    RECT list{}, client{};
+    GetWindowRect(velmora.List(), &list);
+    GetClientRect(velmora.List(), &client);
+    const POINT onList = {(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+    HFONT font = ListFont();
+
+    Lines expected{kHintLine};
+    for (const std::vector<Photo> &drop : drops) {
+        std::vector<std::string> paths;
+        for (const Photo &photo : drop) {
+            paths.push_back(folder + "\\" + photo.name);
+            ASSERT_LT(paths.back().size(), 256u);
+            WriteBytes(paths.back(), photo.changed ? ExifJpeg() : LittleEndianJpeg());
+            expected.push_back(ResultLine(paths.back(), photo.changed));
+        }
+        ASSERT_EQ(0, DropFromLinux(onList, paths)) << "the status of xdnd_drop.py";
+        EXPECT_EQ(expected, velmora.WaitForLines(expected.size()));
+        ASSERT_TRUE(velmora.Settle());
+        ExpectNewestLineInView(velmora.List());
+        ExpectScrollReachesEveryLineEnd(velmora.List(), font, expected);
+        for (size_t i = 0; i < drop.size(); i++)
+            EXPECT_EQ(drop[i].changed ? Patched(ExifJpeg()) : LittleEndianJpeg(), ReadBytes(paths[i])) << paths[i];
+    }
+    SIZE newest{};
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previousFont = SelectObject(dc, font);
+    GetTextExtentPoint32A(dc, expected.back().data(), static_cast<int>(expected.back().size()), &newest);
+    SelectObject(dc, previousFont);
+    ReleaseDC(nullptr, dc);
+    EXPECT_GT(newest.cx, 3 * client.right / 2) << "each line should be far wider than the list";
+    DeleteObject(font);
+
+    // The list scrolled to its right end, as by its scroll bar.
+    PostMessageA(velmora.List(), WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+    ASSERT_TRUE(velmora.Settle());
+    Screenshot(velmora.Window(), ScenarioName());
+}
+
 // ---------------------------------------------------------------------------
 // Batch mode
 
