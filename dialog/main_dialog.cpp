@@ -163,7 +163,7 @@ static void OnCommand(HWND hDlg, WORD id, WORD code, LPARAM control)
     if (!control || code != BN_CLICKED)
         return;
     if (id == IDC_MODIFY)
-        ProcessSelection();
+        ProcessSelection(hDlg);
     else if (id == IDC_CLOSE)
         CloseMainDialog(hDlg);
 }

@@ -14,8 +14,9 @@ void PatchListedPath(bool pathFits);
 // to its widest line and scrolls the newest line into view.
 void AddListLine(const char *line);
 
-// The open-file selection behind the modify button.
+// The open-file selection behind the modify button; a box owned by `hDlg`
+// says when the answer was too long to use.
 void SetUpFileSelection(HWND hDlg);
-void ProcessSelection();
+void ProcessSelection(HWND hDlg);
 
 #endif

@@ -649,4 +649,134 @@ TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
     Pump(nullptr, 0);
 }
 
+// A stand-in for the open-file dialog: what it answers, and the initial
+// name it was offered on each call.
+struct OpenFileAnswer {
+    BOOL result;
+    DWORD error; // what CommDlgExtendedError reports afterwards
+    std::string buffer;
+};
+OpenFileAnswer standInAnswer;
+std::vector<std::string> offeredNames;
+
+BOOL WINAPI AnswerInsteadOfTheDialog(OPENFILENAMEA *record)
+{
+    offeredNames.push_back(std::string(record->lpstrFile, strnlen(record->lpstrFile, record->nMaxFile)));
+    EXPECT_LE(standInAnswer.buffer.size(), record->nMaxFile);
+    memcpy(record->lpstrFile, standInAnswer.buffer.data(), standInAnswer.buffer.size());
+    return standInAnswer.result;
+}
+
+DWORD WINAPI ErrorOfTheStandIn()
+{
+    return standInAnswer.error;
+}
+
+class ChosenFilesTest : public DialogTest {
+protected:
+    // Clicks 修改文件 with `answer` standing in for the dialog's; returns
+    // the boxes shown.
+    std::vector<ShownBox> Choose(const OpenFileAnswer &answer)
+    {
+        standInAnswer = answer;
+        ImportReplacement dialog("GetOpenFileNameA", reinterpret_cast<void *>(AnswerInsteadOfTheDialog));
+        ImportReplacement error("CommDlgExtendedError", reinterpret_cast<void *>(ErrorOfTheStandIn));
+        HWND button = GetDlgItem(dialog_, IDC_MODIFY);
+        return SendWatchingBoxes(dialog_, WM_COMMAND, MAKEWPARAM(IDC_MODIFY, BN_CLICKED), (LPARAM)button);
+    }
+};
+
+// An answer that did not fit the buffer, whether the dialog says so or
+// hands it back filled to its last byte, shows one box owned by the dialog
+// and changes nothing: no file, no line, and what did not fit is not the
+// next initial name. A cancel shows no box and keeps that name.
+TEST_F(ChosenFilesTest, AnswerThatDidNotFitShowsABoxAndChangesNothing)
+{
+    const std::string chosen = folder_.Path("chosen.jpg"), named = folder_.Path("named.jpg");
+    WriteBytes(chosen, ExifJpeg());
+    WriteBytes(named, ExifJpeg());
+    const size_t capacity = sizeof AppState.selectionBuffer;
+    std::string filled = folder_.Folder() + '\0';
+    while (filled.size() < capacity)
+        filled += std::string("named.jpg") + '\0';
+    filled.resize(capacity);
+    const std::string needed = {'\x10', '\x80'}; // the size the answer needs, as the dialog puts it
+
+    struct AnswerCase {
+        const char *name;
+        OpenFileAnswer answer;
+        bool box;
+        std::vector<std::string> lines; // the lines it adds
+        std::string nextOffered;
+    };
+    const AnswerCase cases[] = {
+        {"one file chosen", {TRUE, 0, chosen + '\0' + '\0'}, false, {ResultLine(chosen, true)}, chosen},
+        {"cancelled", {FALSE, 0, ""}, false, {}, chosen},
+        {"reported too long", {FALSE, FNERR_BUFFERTOOSMALL, needed}, true, {}, ""},
+        {"one file chosen again", {TRUE, 0, chosen + '\0' + '\0'}, false, {ResultLine(chosen, false)}, chosen},
+        {"filled to the last byte", {TRUE, 0, filled}, true, {}, ""},
+    };
+    const std::string tooMany = "\xD1\xA1\xD4\xF1\xB5\xC4\xCE\xC4\xBC\xFE\xCC\xAB\xB6\xE0\xA3\xAC\xC3\xBB\xD3\xD0"
+                                "\xD0\xDE\xB8\xC4\xC8\xCE\xBA\xCE\xCE\xC4\xBC\xFE\xA1\xA3\n"
+                                "\xC7\xEB\xC9\xD9\xD1\xA1\xD2\xBB\xD0\xA9\xA3\xAC\xBB\xF2\xD5\xDF\xB0\xD1"
+                                "\xD5\xD5\xC6\xAC\xCD\xCF\xB5\xBD\xB4\xB0\xBF\xDA\xD6\xD0\xA1\xA3";
+    std::vector<std::string> expected = {kHintLine};
+    offeredNames.clear();
+    for (const AnswerCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ShownBox> boxes = Choose(c.answer);
+        if (c.box) {
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_EQ(dialog_, boxes[0].owner);
+            EXPECT_EQ(kNotice, boxes[0].caption);
+            EXPECT_EQ(tooMany, boxes[0].text);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(expected, Lines());
+        Choose({FALSE, 0, ""});
+        EXPECT_EQ(c.nextOffered, offeredNames.back()) << "the next initial name";
+    }
+    EXPECT_EQ(ExifJpeg(), ReadBytes(named));
+    EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(chosen));
+}
+
+// The answer holds whole paths of 259 bytes and more; pathBuffer holds 255
+// and its NUL. A chosen path that does not fit, alone, joined from its
+// folder and name, or behind a folder that fills pathBuffer by itself, is
+// listed cut and not changed, never opened, even where its first 255 bytes
+// name a JPEG that would match. The others of the same choice are patched.
+TEST_F(ChosenFilesTest, ChosenPathTooLongForThePathBufferIsNotOpened)
+{
+    const std::string cutAlone = PathOfLength(folder_, 255, "a"), cutJoined = PathOfLength(folder_, 255, "b");
+    const std::string fits = folder_.Path("fits.jpg");
+    for (const std::string &path : {cutAlone, cutJoined, fits})
+        WriteBytes(path, ExifJpeg());
+    const std::string joinedName = cutJoined.substr(folder_.Folder().size() + 1) + "x";
+
+    struct LongCase {
+        const char *name;
+        std::string answer;
+        std::vector<std::string> lines;
+    };
+    const LongCase cases[] = {
+        {"one whole path", cutAlone + "x" + '\0' + '\0', {ResultLine(cutAlone, false)}},
+        {"folder and names",
+         folder_.Folder() + '\0' + joinedName + '\0' + "fits.jpg" + '\0' + '\0',
+         {ResultLine(cutJoined, false), ResultLine(fits, true)}},
+        {"a folder of 255 bytes", cutAlone + '\0' + "fits.jpg" + '\0' + '\0', {ResultLine(cutAlone, false)}},
+    };
+    std::vector<std::string> expected = {kHintLine};
+    for (const LongCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Choose({TRUE, 0, c.answer}).empty());
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(expected, Lines());
+    }
+    for (const std::string &path : {cutAlone, cutJoined})
+        EXPECT_EQ(ExifJpeg(), ReadBytes(path)) << path;
+    EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(fits));
+}
+
 } // namespace

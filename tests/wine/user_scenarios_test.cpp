@@ -153,25 +153,32 @@ TEST(UserDialog, NextOpeningStartsOnTheFileTypeLastUsed)
     EXPECT_TRUE(next.WaitClosed());
 }
 
-// The answer (the folder, five names, each closed by a NUL, and the closing
-// NUL) of 257 bytes does not fit the 256-byte buffer: nothing is used and
-// no file is touched. At 256 bytes it fits exactly and all five count.
-TEST(UserDialog, AnswerOneByteTooLongForTheBufferAddsNothing)
+// The answer (the folder, names of 200 bytes and a last one that makes up
+// the size, each closed by a NUL, and the closing NUL) of 32 KiB and one
+// byte does not fit the 32 KiB buffer: a box says so, and no file is
+// touched and no line added. At 32 KiB it fits exactly and every file
+// counts.
+TEST(UserDialog, AnswerOneByteTooLongForTheBufferShowsABoxAndChangesNothing)
 {
-    ShortFolder folder;
+    const size_t capacity = 32 * 1024;
     MainDialog velmora;
     ASSERT_NE(nullptr, velmora.Window());
     Lines expected{kHintLine};
 
-    for (size_t answerSize : {257, 256}) {
+    for (size_t answerSize : {capacity + 1, capacity}) {
         SCOPED_TRACE(std::to_string(answerSize) + "-byte answer");
-        // Four names of 40 bytes, the fifth makes up the size.
-        const size_t lastLength = answerSize - (folder.Folder().size() + 1) - 4 * 41 - 1 - 1;
+        ShortFolder folder;
+        // The folder and its NUL, the names with theirs, the closing NUL;
+        // the last name of 50 to 250 bytes.
+        const size_t room = answerSize - (folder.Folder().size() + 1) - 1 - 1;
+        const size_t names = (room - 50) / 201;
+        const size_t lastLength = room - names * 201;
         std::vector<std::string> paths;
         std::string typed;
-        for (int i = 0; i < 5; i++) {
-            const size_t length = i < 4 ? 40 : lastLength;
-            const std::string name = std::string(length - 5, char('a' + answerSize % 2)) + char('0' + i) + ".jpg";
+        for (size_t i = 0; i <= names; i++) {
+            const std::string number = std::to_string(1000 + i);
+            const size_t length = i < names ? 200 : lastLength;
+            const std::string name = std::string(length - 4 - number.size(), 'n') + number + ".jpg";
             paths.push_back(folder.Path(name));
             WriteBytes(paths.back(), ExifJpeg());
             typed += Quoted(name) + " ";
@@ -180,10 +187,21 @@ TEST(UserDialog, AnswerOneByteTooLongForTheBufferAddsNothing)
         OpenFileDialog files = velmora.OpenFiles();
         ASSERT_NE(nullptr, files.Window());
         ASSERT_TRUE(files.MoveTo(folder.Folder()));
-        files.Enter(typed);
+        files.EnterAtOnce(typed);
         ASSERT_TRUE(files.WaitClosed());
+        const bool fits = answerSize <= capacity;
+        if (!fits) {
+            HWND box = velmora.WaitForMessageBox();
+            ASSERT_NE(nullptr, box) << "no box";
+            EXPECT_EQ(kNotice, WindowText(box));
+            EXPECT_EQ(AnsiFromUtf8(u8"选择的文件太多，没有修改任何文件。\n请少选一些，或者把照片拖到窗口中。"),
+                      WindowText(GetDlgItem(box, 0xFFFF)));
+            Screenshot(box, ScenarioName());
+            Click(GetDlgItem(box, IDOK));
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+        }
         ASSERT_TRUE(velmora.Settle());
-        const bool fits = answerSize <= 256;
+        EXPECT_TRUE(velmora.OtherWindows().empty());
         for (const std::string &path : paths) {
             if (fits)
                 expected.push_back(ChangedLine(path));
@@ -191,7 +209,42 @@ TEST(UserDialog, AnswerOneByteTooLongForTheBufferAddsNothing)
         }
         EXPECT_EQ(expected, velmora.WaitForLines(expected.size()));
     }
+    ExpectNewestLineInView(velmora.List());
+}
+
+// Forty camera photos picked at once, the file-name box filled as the
+// dialog fills it for a selection in its list: each is changed and listed,
+// in order, and the list shows the last.
+TEST(UserDialog, FortyPhotosPickedAreAllChangedAndListed)
+{
+    ShortFolder folder;
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    std::vector<std::string> paths;
+    std::string typed;
+    Lines expected{kHintLine};
+    for (int i = 0; i < 40; i++) {
+        const std::string name = "IMG_20231001_08" + std::to_string(3000 + 17 * i) + ".jpg";
+        paths.push_back(folder.Path(name));
+        WriteBytes(paths.back(), ExifJpeg());
+        typed += Quoted(name) + " ";
+        expected.push_back(ChangedLine(paths.back()));
+    }
+
+    OpenFileDialog files = velmora.OpenFiles();
+    ASSERT_NE(nullptr, files.Window());
+    ASSERT_TRUE(files.MoveTo(folder.Folder()));
+    files.EnterAtOnce(typed);
+    ASSERT_TRUE(files.WaitClosed());
+    EXPECT_EQ(expected, velmora.WaitForLines(expected.size()));
+    ASSERT_TRUE(velmora.Settle());
+    EXPECT_TRUE(velmora.OtherWindows().empty());
+    ExpectNewestLineInView(velmora.List());
     Screenshot(velmora.Window(), ScenarioName());
+    for (const std::string &path : paths) {
+        EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(path)) << path;
+        EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
+    }
 }
 
 // Cancelling by the button or by the Escape key.
