@@ -15,7 +15,12 @@
 
 constexpr DWORD PathCapacity = 256;
 constexpr DWORD LineCapacity = 512;
-constexpr DWORD SelectionCapacity = 256;
+// The open-file dialog's answer: a folder and the names of a big folder's
+// photos. GetOpenFileName's remarks in the Win32 reference limit the names
+// of a multiple selection to 32k for the ANSI function ("ANSI: 32k limit"),
+// so 32 KiB is the largest answer to ask of it on any Windows from 95 and
+// NT 4.0 on. VelmoraRestore's answer is as large.
+constexpr DWORD SelectionCapacity = 32 * 1024;
 
 // The longest result line: a path that fills pathBuffer, the separator and
 // a suffix (269 bytes). lineBuffer holds it with its NUL.
@@ -38,6 +43,7 @@ struct AppStateRecord {
     // The file step could not open or map its file, so left it as it was
     // for that reason and not for want of a match.
     bool stepFailed;
+    LONG widestLine; // the widest list line in the list's font, margin included, in pixels
     char pathBuffer[PathCapacity];
     char lineBuffer[LineCapacity];
     char selectionBuffer[SelectionCapacity];

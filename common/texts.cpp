@@ -13,6 +13,7 @@ const char TextHeadline[] = "解决Win7图片查看器提示内存不够无法�
 const char TextCredit[] = "Velmora 项目  velmora.example.org";
 const char TextFontFace[] = "宋体";
 const char TextFileFilters[] = "JPG Files\0*.jpg\0All Files\0*.*\0";
+const char TextSelectionTooLong[] = "选择的文件太多，没有修改任何文件。\n请少选一些，或者把照片拖到窗口中。";
 
 static_assert(sizeof TextChangedSuffix - 1 == ResultSuffixLength &&
               sizeof TextNotChangedSuffix - 1 == ResultSuffixLength,

@@ -22,6 +22,7 @@ extern const char TextHeadline[];
 extern const char TextCredit[];
 extern const char TextFontFace[];
 extern const char TextFileFilters[]; // description/pattern pairs, double-NUL closed
+extern const char TextSelectionTooLong[]; // an open-file answer too long for its buffer
 
 // Bytes of either result suffix in GBK ("---" and four characters), checked
 // against the texts where they are defined; the line buffers are sized by it.

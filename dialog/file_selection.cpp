@@ -20,7 +20,24 @@ void SetUpFileSelection(HWND hDlg)
     record.nMaxFile = sizeof AppState.selectionBuffer;
 }
 
-void ProcessSelection()
+// Copies `text` into pathBuffer from `offset` on as far as it fits; true
+// when all of it did.
+static bool CopyIntoPath(int offset, const char *text)
+{
+    const int room = static_cast<int>(sizeof AppState.pathBuffer) - offset;
+    lstrcpynA(AppState.pathBuffer + offset, text, room);
+    return lstrlenA(text) < room;
+}
+
+// What did not fit is neither used nor offered as the next initial name:
+// the box says so, and no file is touched.
+static void RefuseSelection(HWND hDlg)
+{
+    AppState.selectionBuffer[0] = '\0';
+    MessageBoxA(hDlg, TextSelectionTooLong, TextNoticeCaption, MB_OK);
+}
+
+void ProcessSelection(HWND hDlg)
 {
     char *answer = AppState.selectionBuffer;
 
@@ -29,32 +46,31 @@ void ProcessSelection()
         // A failure such as a too-small buffer leaves the needed size in the
         // buffer's first bytes; do not offer that as the next initial name.
         // A cancel keeps the previous answer.
-        if (CommDlgExtendedError())
-            answer[0] = '\0';
+        switch (CommDlgExtendedError()) {
+        case 0:                    break;
+        case FNERR_BUFFERTOOSMALL: RefuseSelection(hDlg); break;
+        default:                   answer[0] = '\0'; break;
+        }
         return;
     }
-    // An answer too long for the buffer is not used.
-    if (!OpenFileAnswerIsComplete(answer, sizeof AppState.selectionBuffer))
+    // The dialog can also report success with the buffer filled to its end.
+    if (!OpenFileAnswerIsComplete(answer, sizeof AppState.selectionBuffer)) {
+        RefuseSelection(hDlg);
         return;
+    }
 
+    // One file comes as its whole path. A path that does not fit pathBuffer
+    // is listed cut and never opened.
     int firstLength = lstrlenA(answer);
     if (!answer[firstLength + 1]) {
-        lstrcpyA(AppState.pathBuffer, answer);
-        PatchListedPath(true);
+        PatchListedPath(CopyIntoPath(0, answer));
         return;
     }
 
     // A folder, then names. The backslash is added even after a root folder
-    // that already ends in one; Windows reads the doubled one alike. Every
-    // joined path fits pathBuffer: a complete answer holds the folder, a
-    // NUL, the name and two NULs within the same 256 bytes.
-    static_assert(SelectionCapacity <= PathCapacity);
-    lstrcpyA(AppState.pathBuffer, answer);
-    lstrcatA(AppState.pathBuffer, "\\");
-    int folderLength = lstrlenA(AppState.pathBuffer);
-    for (const char *name = answer + firstLength + 1; *name; name += lstrlenA(name) + 1) {
-        AppState.pathBuffer[folderLength] = '\0';
-        lstrcatA(AppState.pathBuffer, name);
-        PatchListedPath(true);
-    }
+    // that already ends in one; Windows reads the doubled one alike.
+    const bool folderFits = CopyIntoPath(0, answer) && CopyIntoPath(firstLength, "\\");
+    const int folderLength = lstrlenA(AppState.pathBuffer);
+    for (const char *name = answer + firstLength + 1; *name; name += lstrlenA(name) + 1)
+        PatchListedPath(CopyIntoPath(folderLength, name) && folderFits);
 }

@@ -17,6 +17,54 @@ void PatchListedPath(bool pathFits)
     PatchFile(true);
 }
 
+// Room after a line's end with the list scrolled to its right end: the list
+// draws its text a pixel or two in from the item's left edge.
+constexpr LONG ListLineMargin = 4;
+
+// Widens the list's scroll range to `line` as the list draws it now, in the
+// font it holds: the system font until the first paint hands it the
+// program's own (a DC of the list has the system font selected at first,
+// and the selection of no font fails and changes nothing).
+static void WidenListTo(const char *line)
+{
+    HDC dc = GetDC(AppState.hList);
+    HGDIOBJ previousFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(AppState.hList, WM_GETFONT, 0, 0)));
+    SIZE extent = {0, 0};
+    GetTextExtentPoint32A(dc, line, lstrlenA(line), &extent);
+    SelectObject(dc, previousFont);
+    ReleaseDC(AppState.hList, dc);
+    if (extent.cx + ListLineMargin > AppState.widestLine)
+        AppState.widestLine = extent.cx + ListLineMargin;
+    SendMessageA(AppState.hList, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(AppState.widestLine), 0);
+}
+
+static void ShowNewestLine()
+{
+    const LRESULT count = SendMessageA(AppState.hList, LB_GETCOUNT, 0, 0);
+    SendMessageA(AppState.hList, LB_SETTOPINDEX, static_cast<WPARAM>(count - 1), 0);
+}
+
+void AddListLine(const char *line)
+{
+    SendMessageA(AppState.hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    WidenListTo(line);
+    ShowNewestLine();
+}
+
+// Measures every line again once the list has its font for the run, which
+// draws them wider or narrower than the system font did.
+static void FitListToItsFont()
+{
+    char line[LongestLine + 1];
+    AppState.widestLine = 0;
+    const LRESULT count = SendMessageA(AppState.hList, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; i++) {
+        SendMessageA(AppState.hList, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+        WidenListTo(line);
+    }
+    ShowNewestLine();
+}
+
 static void OnInitDialog(HWND hDlg)
 {
     InitCommonControls();
@@ -25,7 +73,8 @@ static void OnInitDialog(HWND hDlg)
     AppState.hList = GetDlgItem(hDlg, IDC_RESULTS);
     AppState.hModifyButton = GetDlgItem(hDlg, IDC_MODIFY);
     AppState.hCloseButton = GetDlgItem(hDlg, IDC_CLOSE);
-    SendMessageA(AppState.hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TextHintLine));
+    AppState.widestLine = 0;
+    AddListLine(TextHintLine);
     SetUpFileSelection(hDlg);
     AppState.pView = nullptr;
     DragAcceptFiles(hDlg, TRUE);
@@ -61,9 +110,13 @@ static void OnPaint(HWND hDlg)
         AppState.hFont = CreateFontA(15, 8, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE,
                                      GB2312_CHARSET, 0, 0, 0, FF_SCRIPT, TextFontFace);
     HGDIOBJ previousFont = SelectObject(dc, AppState.hFont);
+    const bool listGetsTheFont =
+        reinterpret_cast<HFONT>(SendMessageA(AppState.hList, WM_GETFONT, 0, 0)) != AppState.hFont;
     SendMessageA(AppState.hList, WM_SETFONT, reinterpret_cast<WPARAM>(AppState.hFont), 0);
     SendMessageA(AppState.hModifyButton, WM_SETFONT, reinterpret_cast<WPARAM>(AppState.hFont), 0);
     SendMessageA(AppState.hCloseButton, WM_SETFONT, reinterpret_cast<WPARAM>(AppState.hFont), 0);
+    if (listGetsTheFont)
+        FitListToItsFont();
 
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, RGB(245, 245, 245));
@@ -110,7 +163,7 @@ static void OnCommand(HWND hDlg, WORD id, WORD code, LPARAM control)
     if (!control || code != BN_CLICKED)
         return;
     if (id == IDC_MODIFY)
-        ProcessSelection();
+        ProcessSelection(hDlg);
     else if (id == IDC_CLOSE)
         CloseMainDialog(hDlg);
 }

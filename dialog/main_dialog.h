@@ -10,8 +10,13 @@ INT_PTR CALLBACK MainDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM l
 // never opened: its cut-down form could name another, existing file.
 void PatchListedPath(bool pathFits);
 
-// The open-file selection behind the modify button.
+// Adds `line` at the end of the result list, widens the list's scroll range
+// to its widest line and scrolls the newest line into view.
+void AddListLine(const char *line);
+
+// The open-file selection behind the modify button; a box owned by `hDlg`
+// says when the answer was too long to use.
 void SetUpFileSelection(HWND hDlg);
-void ProcessSelection();
+void ProcessSelection(HWND hDlg);
 
 #endif

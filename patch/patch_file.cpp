@@ -1,5 +1,6 @@
 #include "../common/app_state.h"
 #include "../common/texts.h"
+#include "../dialog/main_dialog.h"
 #include "patch.h"
 
 void OpenForPatching(const char *path)
@@ -47,7 +48,7 @@ void PatchFile(bool report)
     if (report) {
         wsprintfA(AppState.lineBuffer, TextLineFormat, AppState.pathBuffer,
                   AppState.patchResult == Changed ? TextChangedSuffix : TextNotChangedSuffix);
-        SendMessageA(AppState.hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AppState.lineBuffer));
+        AddListLine(AppState.lineBuffer);
     }
 
     if (AppState.pView)

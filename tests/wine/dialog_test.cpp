@@ -149,6 +149,30 @@ std::vector<ShownBox> SendWatchingBoxes(HWND dialog, UINT message, WPARAM wParam
     return watch.boxes;
 }
 
+std::vector<std::string> ListLines(HWND list)
+{
+    std::vector<std::string> lines;
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; i++) {
+        std::string line(SendMessageA(list, LB_GETTEXTLEN, i, 0) + 1, '\0');
+        line.resize(SendMessageA(list, LB_GETTEXT, i, (LPARAM)&line[0]));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Drops the files on the dialog; the dialog owns the memory afterwards and
+// must release it.
+void DropOn(HWND dialog, const std::vector<std::string> &paths)
+{
+    std::vector<std::wstring> widePaths;
+    for (const std::string &path : paths)
+        widePaths.push_back(Widen(path));
+    HDROP drop = MakeDrop(widePaths);
+    SendMessageA(dialog, WM_DROPFILES, (WPARAM)drop, 0);
+    EXPECT_EQ(UINT(GMEM_INVALID_HANDLE), GlobalFlags(drop)) << "the drop was not released";
+}
+
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -170,29 +194,8 @@ protected:
         Pump(nullptr, 0);
     }
 
-    std::vector<std::string> Lines() const
-    {
-        std::vector<std::string> lines;
-        const LRESULT count = SendMessageA(list_, LB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; i++) {
-            std::string line(SendMessageA(list_, LB_GETTEXTLEN, i, 0) + 1, '\0');
-            line.resize(SendMessageA(list_, LB_GETTEXT, i, (LPARAM)&line[0]));
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-    // Drops the files on the dialog; the dialog owns the memory afterwards
-    // and must release it.
-    void Drop(const std::vector<std::string> &paths)
-    {
-        std::vector<std::wstring> widePaths;
-        for (const std::string &path : paths)
-            widePaths.push_back(Widen(path));
-        HDROP drop = MakeDrop(widePaths);
-        SendMessageA(dialog_, WM_DROPFILES, (WPARAM)drop, 0);
-        EXPECT_EQ(UINT(GMEM_INVALID_HANDLE), GlobalFlags(drop)) << "the drop was not released";
-    }
+    std::vector<std::string> Lines() const { return ListLines(list_); }
+    void Drop(const std::vector<std::string> &paths) { DropOn(dialog_, paths); }
 
     // Makes the dialog paint everything now and lets the display catch up.
     void Repaint()
@@ -599,6 +602,181 @@ TEST_F(DialogTest, ScreenshotWithResultLines)
     const Bytes saved = ReadBytes(png);
     ASSERT_GT(saved.size(), 8u) << png;
     EXPECT_EQ(Bytes({0x89, 'P', 'N', 'G'}), Bytes(saved.begin(), saved.begin() + 4));
+}
+
+// Lines added before the first paint hands the list its font (the hint line,
+// and here a drop) show in the system font, and the list scrolls as far as
+// their ends in it; from the first paint on they show in the list's own
+// font, and the scroll range follows. Capital W is far wider in the system
+// font, a Chinese character about as wide.
+TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
+{
+    ASSERT_EQ(936u, GetACP()) << "the texts are code-page-936 bytes";
+    TempFolder folder;
+    const std::string wide = PathOfLength(folder, 200, "W");
+    const std::string chinese = PathOfLength(folder, 200, "\xD5\xD5"); // 照...
+    WriteBytes(wide, ExifJpeg());
+    AppState.hInstance = GetModuleHandleA(nullptr);
+    HWND dialog = CreateDialogParamA(AppState.hInstance, "MyDialog", nullptr, MainDialogProc, 0);
+    ASSERT_NE(nullptr, dialog);
+    HWND list = GetDlgItem(dialog, IDC_RESULTS);
+    ASSERT_EQ(nullptr, (HFONT)SendMessageA(list, WM_GETFONT, 0, 0)) << "the list has its font before the first paint";
+
+    {
+        SCOPED_TRACE("before the first paint");
+        ExpectScrollReachesEveryLineEnd(list, nullptr, {kHintLine});
+        DropOn(dialog, {chinese, wide});
+        ExpectScrollReachesEveryLineEnd(list, nullptr, ListLines(list));
+        ExpectNewestLineInView(list);
+    }
+    ASSERT_EQ(3u, ListLines(list).size());
+    UpdateWindow(dialog);
+    Pump(dialog, 50);
+    const HFONT font = (HFONT)SendMessageA(list, WM_GETFONT, 0, 0);
+    ASSERT_NE(nullptr, font) << "the first paint did not hand the list its font";
+    {
+        SCOPED_TRACE("in the list's own font");
+        ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
+        ExpectNewestLineInView(list);
+        DropOn(dialog, {wide});
+        ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
+        ExpectNewestLineInView(list);
+    }
+    EXPECT_EQ((std::vector<std::string>{kHintLine, ResultLine(chinese, false), ResultLine(wide, true),
+                                        ResultLine(wide, false)}),
+              ListLines(list));
+    DestroyWindow(dialog);
+    Pump(nullptr, 0);
+}
+
+// A stand-in for the open-file dialog: what it answers, and the initial
+// name it was offered on each call.
+struct OpenFileAnswer {
+    BOOL result;
+    DWORD error; // what CommDlgExtendedError reports afterwards
+    std::string buffer;
+};
+OpenFileAnswer standInAnswer;
+std::vector<std::string> offeredNames;
+
+BOOL WINAPI AnswerInsteadOfTheDialog(OPENFILENAMEA *record)
+{
+    offeredNames.push_back(std::string(record->lpstrFile, strnlen(record->lpstrFile, record->nMaxFile)));
+    EXPECT_LE(standInAnswer.buffer.size(), record->nMaxFile);
+    memcpy(record->lpstrFile, standInAnswer.buffer.data(), standInAnswer.buffer.size());
+    return standInAnswer.result;
+}
+
+DWORD WINAPI ErrorOfTheStandIn()
+{
+    return standInAnswer.error;
+}
+
+class ChosenFilesTest : public DialogTest {
+protected:
+    // Clicks 修改文件 with `answer` standing in for the dialog's; returns
+    // the boxes shown.
+    std::vector<ShownBox> Choose(const OpenFileAnswer &answer)
+    {
+        standInAnswer = answer;
+        ImportReplacement dialog("GetOpenFileNameA", reinterpret_cast<void *>(AnswerInsteadOfTheDialog));
+        ImportReplacement error("CommDlgExtendedError", reinterpret_cast<void *>(ErrorOfTheStandIn));
+        HWND button = GetDlgItem(dialog_, IDC_MODIFY);
+        return SendWatchingBoxes(dialog_, WM_COMMAND, MAKEWPARAM(IDC_MODIFY, BN_CLICKED), (LPARAM)button);
+    }
+};
+
+// An answer that did not fit the buffer, whether the dialog says so or
+// hands it back filled to its last byte, shows one box owned by the dialog
+// and changes nothing: no file, no line, and what did not fit is not the
+// next initial name. A cancel shows no box and keeps that name.
+TEST_F(ChosenFilesTest, AnswerThatDidNotFitShowsABoxAndChangesNothing)
+{
+    const std::string chosen = folder_.Path("chosen.jpg"), named = folder_.Path("named.jpg");
+    WriteBytes(chosen, ExifJpeg());
+    WriteBytes(named, ExifJpeg());
+    const size_t capacity = sizeof AppState.selectionBuffer;
+    std::string filled = folder_.Folder() + '\0';
+    while (filled.size() < capacity)
+        filled += std::string("named.jpg") + '\0';
+    filled.resize(capacity);
+    const std::string needed = {'\x10', '\x80'}; // the size the answer needs, as the dialog puts it
+
+    struct AnswerCase {
+        const char *name;
+        OpenFileAnswer answer;
+        bool box;
+        std::vector<std::string> lines; // the lines it adds
+        std::string nextOffered;
+    };
+    const AnswerCase cases[] = {
+        {"one file chosen", {TRUE, 0, chosen + '\0' + '\0'}, false, {ResultLine(chosen, true)}, chosen},
+        {"cancelled", {FALSE, 0, ""}, false, {}, chosen},
+        {"reported too long", {FALSE, FNERR_BUFFERTOOSMALL, needed}, true, {}, ""},
+        {"one file chosen again", {TRUE, 0, chosen + '\0' + '\0'}, false, {ResultLine(chosen, false)}, chosen},
+        {"filled to the last byte", {TRUE, 0, filled}, true, {}, ""},
+    };
+    const std::string tooMany = "\xD1\xA1\xD4\xF1\xB5\xC4\xCE\xC4\xBC\xFE\xCC\xAB\xB6\xE0\xA3\xAC\xC3\xBB\xD3\xD0"
+                                "\xD0\xDE\xB8\xC4\xC8\xCE\xBA\xCE\xCE\xC4\xBC\xFE\xA1\xA3\n"
+                                "\xC7\xEB\xC9\xD9\xD1\xA1\xD2\xBB\xD0\xA9\xA3\xAC\xBB\xF2\xD5\xDF\xB0\xD1"
+                                "\xD5\xD5\xC6\xAC\xCD\xCF\xB5\xBD\xB4\xB0\xBF\xDA\xD6\xD0\xA1\xA3";
+    std::vector<std::string> expected = {kHintLine};
+    offeredNames.clear();
+    for (const AnswerCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ShownBox> boxes = Choose(c.answer);
+        if (c.box) {
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_EQ(dialog_, boxes[0].owner);
+            EXPECT_EQ(kNotice, boxes[0].caption);
+            EXPECT_EQ(tooMany, boxes[0].text);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(expected, Lines());
+        Choose({FALSE, 0, ""});
+        EXPECT_EQ(c.nextOffered, offeredNames.back()) << "the next initial name";
+    }
+    EXPECT_EQ(ExifJpeg(), ReadBytes(named));
+    EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(chosen));
+}
+
+// The answer holds whole paths of 259 bytes and more; pathBuffer holds 255
+// and its NUL. A chosen path that does not fit, alone, joined from its
+// folder and name, or behind a folder that fills pathBuffer by itself, is
+// listed cut and not changed, never opened, even where its first 255 bytes
+// name a JPEG that would match. The others of the same choice are patched.
+TEST_F(ChosenFilesTest, ChosenPathTooLongForThePathBufferIsNotOpened)
+{
+    const std::string cutAlone = PathOfLength(folder_, 255, "a"), cutJoined = PathOfLength(folder_, 255, "b");
+    const std::string fits = folder_.Path("fits.jpg");
+    for (const std::string &path : {cutAlone, cutJoined, fits})
+        WriteBytes(path, ExifJpeg());
+    const std::string joinedName = cutJoined.substr(folder_.Folder().size() + 1) + "x";
+
+    struct LongCase {
+        const char *name;
+        std::string answer;
+        std::vector<std::string> lines;
+    };
+    const LongCase cases[] = {
+        {"one whole path", cutAlone + "x" + '\0' + '\0', {ResultLine(cutAlone, false)}},
+        {"folder and names",
+         folder_.Folder() + '\0' + joinedName + '\0' + "fits.jpg" + '\0' + '\0',
+         {ResultLine(cutJoined, false), ResultLine(fits, true)}},
+        {"a folder of 255 bytes", cutAlone + '\0' + "fits.jpg" + '\0' + '\0', {ResultLine(cutAlone, false)}},
+    };
+    std::vector<std::string> expected = {kHintLine};
+    for (const LongCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Choose({TRUE, 0, c.answer}).empty());
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(expected, Lines());
+    }
+    for (const std::string &path : {cutAlone, cutJoined})
+        EXPECT_EQ(ExifJpeg(), ReadBytes(path)) << path;
+    EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(fits));
 }
 
 } // namespace

@@ -45,6 +45,37 @@ std::string ResultLine(const std::string &path, bool changed)
     return path + "---" + (changed ? kChangedSuffix : kNotChangedSuffix);
 }
 
+void ExpectNewestLineInView(HWND list)
+{
+    const LRESULT newest = SendMessageW(list, LB_GETCOUNT, 0, 0) - 1;
+    RECT client{}, item{};
+    GetClientRect(list, &client);
+    ASSERT_NE(LB_ERR, SendMessageW(list, LB_GETITEMRECT, newest, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_LE(SendMessageW(list, LB_GETTOPINDEX, 0, 0), newest);
+    EXPECT_GE(item.top, client.top) << "line " << newest << " is above the list's visible part";
+    EXPECT_LE(item.bottom, client.bottom) << "line " << newest << " is below the list's visible part";
+}
+
+void ExpectScrollReachesEveryLineEnd(HWND list, HFONT font, const std::vector<std::string> &lines)
+{
+    // A screen DC starts with the system font, as a list's own DC does.
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previousFont = font ? SelectObject(dc, font) : nullptr;
+    LONG widest = 0;
+    for (const std::string &line : lines) {
+        SIZE size{};
+        EXPECT_TRUE(GetTextExtentPoint32A(dc, line.data(), static_cast<int>(line.size()), &size)) << line;
+        widest = std::max(widest, size.cx);
+    }
+    if (font)
+        SelectObject(dc, previousFont);
+    ReleaseDC(nullptr, dc);
+
+    const LRESULT extent = SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0);
+    EXPECT_GT(extent, widest) << "scrolled to its right end, the list cuts its widest line";
+    EXPECT_LE(extent, widest + kListExtentSlack) << "the list scrolls on past its widest line";
+}
+
 void RemoveTree(const std::string &folder)
 {
     WIN32_FIND_DATAA entry;

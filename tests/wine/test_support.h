@@ -33,6 +33,16 @@ Bytes LittleEndianJpeg(size_t size = 4096);
 // own suffix, which starts with "---" too.
 std::string ResultLine(const std::string &path, bool changed);
 
+// The result list as a person must see it: its newest line wholly inside
+// the list (LB_GETTOPINDEX and LB_GETITEMRECT answer across processes too).
+void ExpectNewestLineInView(HWND list);
+// Its horizontal scroll range reaches the end of each of `lines` drawn in
+// `font` (the system font, which a list without a font of its own draws
+// with, when NULL), with a few pixels to spare and no more than
+// kListExtentSlack pixels beyond the widest line.
+const LONG kListExtentSlack = 8;
+void ExpectScrollReachesEveryLineEnd(HWND list, HFONT font, const std::vector<std::string> &lines);
+
 // Removes a folder with everything in it.
 void RemoveTree(const std::string &folder);
 

@@ -153,25 +153,32 @@ TEST(UserDialog, NextOpeningStartsOnTheFileTypeLastUsed)
     EXPECT_TRUE(next.WaitClosed());
 }
 
-// The answer (the folder, five names, each closed by a NUL, and the closing
-// NUL) of 257 bytes does not fit the 256-byte buffer: nothing is used and
-// no file is touched. At 256 bytes it fits exactly and all five count.
-TEST(UserDialog, AnswerOneByteTooLongForTheBufferAddsNothing)
+// The answer (the folder, names of 200 bytes and a last one that makes up
+// the size, each closed by a NUL, and the closing NUL) of 32 KiB and one
+// byte does not fit the 32 KiB buffer: a box says so, and no file is
+// touched and no line added. At 32 KiB it fits exactly and every file
+// counts.
+TEST(UserDialog, AnswerOneByteTooLongForTheBufferShowsABoxAndChangesNothing)
 {
-    ShortFolder folder;
+    const size_t capacity = 32 * 1024;
     MainDialog velmora;
     ASSERT_NE(nullptr, velmora.Window());
     Lines expected{kHintLine};
 
-    for (size_t answerSize : {257, 256}) {
+    for (size_t answerSize : {capacity + 1, capacity}) {
         SCOPED_TRACE(std::to_string(answerSize) + "-byte answer");
-        // Four names of 40 bytes, the fifth makes up the size.
-        const size_t lastLength = answerSize - (folder.Folder().size() + 1) - 4 * 41 - 1 - 1;
+        ShortFolder folder;
+        // The folder and its NUL, the names with theirs, the closing NUL;
+        // the last name of 50 to 250 bytes.
+        const size_t room = answerSize - (folder.Folder().size() + 1) - 1 - 1;
+        const size_t names = (room - 50) / 201;
+        const size_t lastLength = room - names * 201;
         std::vector<std::string> paths;
         std::string typed;
-        for (int i = 0; i < 5; i++) {
-            const size_t length = i < 4 ? 40 : lastLength;
-            const std::string name = std::string(length - 5, char('a' + answerSize % 2)) + char('0' + i) + ".jpg";
+        for (size_t i = 0; i <= names; i++) {
+            const std::string number = std::to_string(1000 + i);
+            const size_t length = i < names ? 200 : lastLength;
+            const std::string name = std::string(length - 4 - number.size(), 'n') + number + ".jpg";
             paths.push_back(folder.Path(name));
             WriteBytes(paths.back(), ExifJpeg());
             typed += Quoted(name) + " ";
@@ -180,10 +187,21 @@ TEST(UserDialog, AnswerOneByteTooLongForTheBufferAddsNothing)
         OpenFileDialog files = velmora.OpenFiles();
         ASSERT_NE(nullptr, files.Window());
         ASSERT_TRUE(files.MoveTo(folder.Folder()));
-        files.Enter(typed);
+        files.EnterAtOnce(typed);
         ASSERT_TRUE(files.WaitClosed());
+        const bool fits = answerSize <= capacity;
+        if (!fits) {
+            HWND box = velmora.WaitForMessageBox();
+            ASSERT_NE(nullptr, box) << "no box";
+            EXPECT_EQ(kNotice, WindowText(box));
+            EXPECT_EQ(AnsiFromUtf8(u8"选择的文件太多，没有修改任何文件。\n请少选一些，或者把照片拖到窗口中。"),
+                      WindowText(GetDlgItem(box, 0xFFFF)));
+            Screenshot(box, ScenarioName());
+            Click(GetDlgItem(box, IDOK));
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+        }
         ASSERT_TRUE(velmora.Settle());
-        const bool fits = answerSize <= 256;
+        EXPECT_TRUE(velmora.OtherWindows().empty());
         for (const std::string &path : paths) {
             if (fits)
                 expected.push_back(ChangedLine(path));
@@ -191,7 +209,42 @@ TEST(UserDialog, AnswerOneByteTooLongForTheBufferAddsNothing)
         }
         EXPECT_EQ(expected, velmora.WaitForLines(expected.size()));
     }
+    ExpectNewestLineInView(velmora.List());
+}
+
+// Forty camera photos picked at once, the file-name box filled as the
+// dialog fills it for a selection in its list: each is changed and listed,
+// in order, and the list shows the last.
+TEST(UserDialog, FortyPhotosPickedAreAllChangedAndListed)
+{
+    ShortFolder folder;
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    std::vector<std::string> paths;
+    std::string typed;
+    Lines expected{kHintLine};
+    for (int i = 0; i < 40; i++) {
+        const std::string name = "IMG_20231001_08" + std::to_string(3000 + 17 * i) + ".jpg";
+        paths.push_back(folder.Path(name));
+        WriteBytes(paths.back(), ExifJpeg());
+        typed += Quoted(name) + " ";
+        expected.push_back(ChangedLine(paths.back()));
+    }
+
+    OpenFileDialog files = velmora.OpenFiles();
+    ASSERT_NE(nullptr, files.Window());
+    ASSERT_TRUE(files.MoveTo(folder.Folder()));
+    files.EnterAtOnce(typed);
+    ASSERT_TRUE(files.WaitClosed());
+    EXPECT_EQ(expected, velmora.WaitForLines(expected.size()));
+    ASSERT_TRUE(velmora.Settle());
+    EXPECT_TRUE(velmora.OtherWindows().empty());
+    ExpectNewestLineInView(velmora.List());
     Screenshot(velmora.Window(), ScenarioName());
+    for (const std::string &path : paths) {
+        EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(path)) << path;
+        EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
+    }
 }
 
 // Cancelling by the button or by the Escape key.
@@ -386,6 +439,77 @@ TEST(UserDragAndDrop, DroppedFilesAreListedAndPatchedInOrder)
         EXPECT_TRUE(RenameAndDelete(path)) << "no handle may be left";
     }
     EXPECT_EQ(LittleEndianJpeg(), ReadBytes(done));
+}
+
+// The font the dialog hands its list, made here alike: another process's
+// font cannot be selected into this one's DC.
+HFONT ListFont()
+{
+    return CreateFontA(15, 8, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, GB2312_CHARSET, 0, 0, 0, FF_SCRIPT,
+                       "\xCB\xCE\xCC\xE5"); // 宋体
+}
+
+// Photos from a folder as deep as a camera's photos on a Chinese desktop,
+// dropped twice: every line is far wider than the list, which scrolls to
+// show each one's end and shows the newest line after each drop.
+TEST(UserDragAndDrop, DeepChineseFolderShowsTheNewestLineAndEveryLineEnd)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "drags come from the Linux side of Wine";
+    ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
+    ShortFolder base;
+    std::string folder = base.Folder();
+    for (const char *part : {u8"Users", u8"张伟", u8"Desktop", u8"新建文件夹", u8"2023年国庆节出游照片"}) {
+        folder += "\\" + AnsiFromUtf8(part);
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    }
+    struct Photo {
+        const char *name;
+        bool changed;
+    };
+    const std::vector<std::vector<Photo>> drops = {
+        {{"IMG_20231001_083015.jpg", true}, {"IMG_20231001_091542.jpg", false}, {"IMG_20231001_104208_HDR.jpg", true}},
+        {{"IMG_20231002_071133.jpg", true}, {"IMG_20231002_080259.jpg", true}, {"IMG_20231002_093707.jpg", false},
+         {"IMG_20231002_110020.jpg", true}},
+    };
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    RECT list{}, client{};
+    GetWindowRect(velmora.List(), &list);
+    GetClientRect(velmora.List(), &client);
+    const POINT onList = {(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+    HFONT font = ListFont();
+
+    Lines expected{kHintLine};
+    for (const std::vector<Photo> &drop : drops) {
+        std::vector<std::string> paths;
+        for (const Photo &photo : drop) {
+            paths.push_back(folder + "\\" + photo.name);
+            ASSERT_LT(paths.back().size(), 256u);
+            WriteBytes(paths.back(), photo.changed ? ExifJpeg() : LittleEndianJpeg());
+            expected.push_back(ResultLine(paths.back(), photo.changed));
+        }
+        ASSERT_EQ(0, DropFromLinux(onList, paths)) << "the status of xdnd_drop.py";
+        EXPECT_EQ(expected, velmora.WaitForLines(expected.size()));
+        ASSERT_TRUE(velmora.Settle());
+        ExpectNewestLineInView(velmora.List());
+        ExpectScrollReachesEveryLineEnd(velmora.List(), font, expected);
+        for (size_t i = 0; i < drop.size(); i++)
+            EXPECT_EQ(drop[i].changed ? Patched(ExifJpeg()) : LittleEndianJpeg(), ReadBytes(paths[i])) << paths[i];
+    }
+    SIZE newest{};
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previousFont = SelectObject(dc, font);
+    GetTextExtentPoint32A(dc, expected.back().data(), static_cast<int>(expected.back().size()), &newest);
+    SelectObject(dc, previousFont);
+    ReleaseDC(nullptr, dc);
+    EXPECT_GT(newest.cx, 3 * client.right / 2) << "each line should be far wider than the list";
+    DeleteObject(font);
+
+    // The list scrolled to its right end, as by its scroll bar.
+    PostMessageA(velmora.List(), WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+    ASSERT_TRUE(velmora.Settle());
+    Screenshot(velmora.Window(), ScenarioName());
 }
 
 // ---------------------------------------------------------------------------
