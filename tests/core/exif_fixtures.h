@@ -141,18 +141,18 @@ inline Bytes MultiPictureTiff()
 }
 
 // A big-endian block whose first directory was rewritten by an editor: the
-// old one (without the orientation) stays at 8, the new one and any further
-// copies come behind the Exif and thumbnail directories, and the header
-// points at `live` among the copies (1 the first). All reach the same Exif
-// and thumbnail directories.
-inline Bytes RewrittenFirstDirectory(int copies, int live)
+// old one (without the orientation) stays at 8, or behind `padding` zero
+// bytes, the new one and any further copies come behind the Exif and
+// thumbnail directories, and the header points at `live` among the copies
+// (1 the first). All reach the same Exif and thumbnail directories.
+inline Bytes RewrittenFirstDirectory(int copies, int live, uint32_t padding = 0)
 {
     const Tiff t(true);
     // Laid out behind an old first directory of 6 entries, not 7.
-    std::vector<Directory> directories = CameraDirectories(true, 8 + DirectorySize(6) - DirectorySize(7));
+    std::vector<Directory> directories = CameraDirectories(true, 8 + padding + DirectorySize(6) - DirectorySize(7));
     const Directory rewritten = directories[0];
     directories[0].fields.erase(directories[0].fields.begin() + 2); // the orientation
-    uint32_t at = 8, liveAt = 0;
+    uint32_t at = 8 + padding, liveAt = 0;
     for (const Directory &d : directories)
         at += DirectorySize(d.fields.size());
     for (int i = 1; i <= copies; i++, at += DirectorySize(rewritten.fields.size())) {
@@ -160,7 +160,14 @@ inline Bytes RewrittenFirstDirectory(int copies, int live)
             liveAt = at;
         directories.push_back(rewritten);
     }
-    return With(t.Block(directories), 4, t.U32(liveAt));
+    return With(t.Block(directories, padding), 4, t.U32(liveAt));
+}
+
+// The first directory's offset that a big-endian block's header holds.
+inline uint32_t HeldFirstDirectory(const Bytes &bigEndianBlock)
+{
+    return static_cast<uint32_t>(bigEndianBlock[4] << 24 | bigEndianBlock[5] << 16 | bigEndianBlock[6] << 8 |
+                                 bigEndianBlock[7]);
 }
 
 // A maker note with a big-endian header over little-endian entries, as
