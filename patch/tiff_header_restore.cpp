@@ -109,7 +109,8 @@ struct Reading {
     uint32_t odd;
 };
 
-Reading ReadEntries(const Block &block, uint32_t directory)
+// Adds the entries looked at to `examined`.
+Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined)
 {
     Reading reading = {false, 0, 0};
     if (!Inside(block, directory, FirstEntry))
@@ -119,6 +120,7 @@ Reading ReadEntries(const Block &block, uint32_t directory)
     if (entries == 0 || !Inside(block, directory, FirstEntry + EntrySize * entries + NextSize))
         return reading;
     for (uint32_t e = 0; e < entries; e++) {
+        examined++;
         const uint8_t *entry = EntryAt(block, directory, e);
         const uint32_t type = Read16(entry + EntryType, block.order);
         if (type < 1 || type > 12) {
@@ -136,10 +138,11 @@ Reading ReadEntries(const Block &block, uint32_t directory)
     return reading;
 }
 
-// Whether the directory reads in the block's byte order (see DirectoryReads).
-bool Reads(const Block &block, uint32_t directory)
+// Whether the directory reads in the block's byte order (see
+// DirectoryReads); adds the entries looked at to `examined`.
+bool Reads(const Block &block, uint32_t directory, uint32_t &examined)
 {
-    const Reading reading = ReadEntries(block, directory);
+    const Reading reading = ReadEntries(block, directory, examined);
     if (!reading.fits || reading.odd >= reading.known)
         return false;
     // Every entry of a TIFF type: the first entry's type, read in the other
@@ -148,7 +151,7 @@ bool Reads(const Block &block, uint32_t directory)
         return true;
     Block other = block;
     other.order = block.order == TiffByteOrder::BigEndian ? TiffByteOrder::LittleEndian : TiffByteOrder::BigEndian;
-    const Reading otherReading = ReadEntries(other, directory);
+    const Reading otherReading = ReadEntries(other, directory, examined);
     return !(otherReading.fits && otherReading.odd < otherReading.known && otherReading.odd <= reading.odd);
 }
 
@@ -164,13 +167,13 @@ bool Spend(VelmoraChangeSearch &search, uint32_t units)
     return true;
 }
 
-// Pays for reading the directory at `directory` in both orders.
-bool PayForReading(VelmoraChangeSearch &search, const Block &block, uint32_t directory)
+// Whether the directory reads in the block's byte order, paid for with
+// the entries looked at; false too when the work allowed is used up.
+bool PaidReads(VelmoraChangeSearch &search, const Block &block, uint32_t directory)
 {
-    const uint32_t fit = (block.length - directory) / EntrySize;
-    const uint32_t entries = Read16(At(block, directory), TiffByteOrder::BigEndian);
-    const uint32_t swapped = Read16(At(block, directory), TiffByteOrder::LittleEndian);
-    return Spend(search, 1 + (entries < fit ? entries : fit) + (swapped < fit ? swapped : fit));
+    uint32_t examined = 0;
+    const bool reads = Reads(block, directory, examined);
+    return Spend(search, 1 + examined) && reads;
 }
 
 // Whether a TIFF header of either byte order starts at `at`: a block of its
@@ -336,7 +339,7 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k)
                 own = count;
             continue;
         }
-        if (!Inside(block, at, SmallestDirectory) || !PayForReading(search, block, at) || !Reads(block, at))
+        if (!Inside(block, at, SmallestDirectory) || !PaidReads(search, block, at))
             continue;
         if (count == MostDirectories || !Spend(search, memberEntries))
             return FirstDirectoryUnproven;
@@ -393,7 +396,8 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k)
 bool DirectoryReads(const uint8_t *buffer, uint32_t size, uint32_t tiffStart, uint32_t directory,
                     TiffByteOrder order)
 {
-    return Reads(BlockAt(buffer, size, tiffStart, order), directory);
+    uint32_t examined = 0;
+    return Reads(BlockAt(buffer, size, tiffStart, order), directory, examined);
 }
 
 void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer, uint32_t size)
@@ -416,12 +420,12 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
             continue;
         search.below = k;
         const Block little = BlockAt(search.buffer, search.size, k, TiffByteOrder::LittleEndian);
-        if (!PayForReading(search, little, VelmorasFirstDirectory))
-            return {k, FirstDirectoryUnproven};
         // A genuine little-endian block: Velmora never changes a
         // directory's entries, and none reads in both byte orders.
-        if (Reads(little, VelmorasFirstDirectory))
+        if (PaidReads(search, little, VelmorasFirstDirectory))
             continue;
+        if (search.work == 0)
+            return {k, FirstDirectoryUnproven};
         return {k, OriginalFirstDirectory(search, k)};
     }
     search.below = 0;

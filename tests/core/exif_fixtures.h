@@ -178,11 +178,36 @@ inline Bytes MixedOrderMakerNote()
     return With(t.Block({{{t.Short(0x0001, 5), t.Long(0x0002, 7)}}}), 0, kBigEndianHeader);
 }
 
+// A Nikon's maker note: "Nikon", a version, then a little-endian TIFF
+// block of its own, whose header holds the very bytes Velmora writes.
+inline Bytes NikonMakerNote()
+{
+    const Tiff le(false);
+    return Cat(Bytes{'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0},
+               le.Block({{{le.Short(0x0001, 2), le.Ascii(0x0004, "FINE   "), le.Short(0x0007, 1)}}}));
+}
+
 inline Bytes Segment(uint8_t marker, const std::string &identifier, const Bytes &body)
 {
     const size_t length = 2 + identifier.size() + body.size();
     const Bytes start = {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
     return Cat(Cat(start, Bytes(identifier.begin(), identifier.end())), body);
+}
+
+// A camera's big-endian block whose thumbnail (tags 0x0201 and 0x0202 in
+// the thumbnail's directory) is a small JPEG with EXIF of its own, laid out
+// as the photo's.
+inline Bytes CameraTiffWithThumbnailExif()
+{
+    const Tiff t(true);
+    const Bytes thumbnail = Cat(Cat(Bytes{0xFF, 0xD8}, Segment(0xE1, std::string("Exif\0\0", 6), CameraTiff(true))),
+                                Bytes{0xFF, 0xD9});
+    std::vector<Directory> directories = CameraDirectories(true);
+    directories[2].fields.push_back(t.Long(0x0201, 0));
+    directories[2].fields.push_back(t.Long(0x0202, static_cast<uint32_t>(thumbnail.size())));
+    const uint32_t thumbnailAt = static_cast<uint32_t>(t.Block(directories).size());
+    directories[2].fields[4] = t.Long(0x0201, thumbnailAt);
+    return Cat(t.Block(directories), thumbnail);
 }
 
 inline const Bytes kJfif = Segment(0xE0, std::string("JFIF\0", 5), {1, 1, 0, 0, 1, 0, 1, 0, 0});

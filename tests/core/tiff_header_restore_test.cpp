@@ -112,6 +112,12 @@ std::vector<RestoreCase> CameraCases()
     cases.push_back({"TwoHeadersOneRun", two, 1, {{12, 8}}, two});
     cases.push_back({"TwoHeadersTwoRuns", two, 2, {{multiAt, 8}, {12, 8}}, two});
 
+    // The second change unproven (the index holds two rewritten copies of
+    // its first directory): it stays, and the first is still put back.
+    const Bytes twoCopiesIndex = Photo({exif, MultiPicture(RewrittenFirstDirectory(2, 2))});
+    cases.push_back({"SecondChangeUnprovenFirstRestored", twoCopiesIndex, 2, {{multiAt, kUnproven}, {12, 8}},
+                     With(twoCopiesIndex, multiAt, kLittleEndianHeader)});
+
     // The little-endian photo's own header holds the very bytes Velmora
     // writes, over a directory that reads only little-endian.
     const Bytes littleExif = Exif(CameraTiff(false));
@@ -213,12 +219,12 @@ std::vector<RestoreCase> LayoutCases()
     }
     // A Nikon's maker note: a little-endian block with a header of its own,
     // Velmora's very bytes. Genuine wherever it sits.
-    const Tiff le(false);
-    const Bytes nikonNote = Cat(Bytes{'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0},
-                                le.Block({{{le.Short(0x0001, 2), le.Ascii(0x0004, "FINE   "), le.Short(0x0007, 1)}}}));
-    round("LittleEndianMakerNoteInBigEndianExif", CameraTiff(true, 0, nikonNote), 8);
-    const Bytes littleNikon = Photo({Exif(CameraTiff(false, 0, nikonNote))});
+    round("LittleEndianMakerNoteInBigEndianExif", CameraTiff(true, 0, NikonMakerNote()), 8);
+    const Bytes littleNikon = Photo({Exif(CameraTiff(false, 0, NikonMakerNote()))});
     cases.push_back({"LittleEndianMakerNoteInLittleEndianExif", littleNikon, 0, {}, littleNikon});
+    // A thumbnail with EXIF of its own, laid out as the photo's: its
+    // header and directories are the thumbnail's.
+    round("ThumbnailWithItsOwnExif", CameraTiffWithThumbnailExif(), 8);
     // An IFD0 entry of type 0, as a Sony compact writes: the directory
     // still reads in the order its other entries read in.
     for (const bool big : {true, false}) {
