@@ -148,25 +148,36 @@ bool StartsTiffMark(const Bytes &b, uint64_t at)
 }
 
 // The block at k read big-endian: every directory that reads from 8 on,
-// and where the first TIFF header outside the values of those before it
-// stands (the block's end where there is none).
+// where the first TIFF header outside the values of the block's own
+// directories before it stands (the block's end where there is none), and
+// the block's own directories: before that header and outside the values
+// of the own ones before them.
 struct PlainBlock {
     std::vector<uint64_t> directories;
     uint64_t otherHeader;
+    std::vector<uint64_t> own;
 };
+
+bool InOwnValue(const Bytes &b, uint64_t k, const std::vector<uint64_t> &own, uint64_t at, uint64_t length)
+{
+    for (uint64_t d : own)
+        if (InValueOf(b, k, d, at, length))
+            return true;
+    return false;
+}
 
 PlainBlock ReadBlock(const Bytes &b, uint64_t k)
 {
-    PlainBlock block = {{}, BlockEnd(b, k) - k};
-    for (uint64_t at = 8; k + at + 8 <= BlockEnd(b, k); at++) {
+    const uint64_t end = BlockEnd(b, k) - k;
+    PlainBlock block = {{}, end, {}};
+    for (uint64_t at = 8; at + 8 <= end; at++) {
         if (StartsTiffMark(b, k + at)) {
-            bool inValue = false;
-            for (uint64_t d : block.directories)
-                inValue = inValue || InValueOf(b, k, d, at, 8);
-            if (!inValue && block.otherHeader == BlockEnd(b, k) - k)
+            if (block.otherHeader == end && !InOwnValue(b, k, block.own, at, 8))
                 block.otherHeader = at;
         } else if (PlainReads(b, k, at, true)) {
             block.directories.push_back(at);
+            if (block.otherHeader == end && !InOwnValue(b, k, block.own, at, 1))
+                block.own.push_back(at);
         }
     }
     return block;
@@ -249,15 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const PlainBlock block = ReadBlock(input, change.place);
             Check(PlainReads(input, change.place, change.firstDirectory, true));
             Check(change.firstDirectory + 18 <= kBlockSize && change.firstDirectory < block.otherHeader);
-            std::vector<uint64_t> members;
-            for (uint64_t d : block.directories) {
-                bool inValue = false;
-                for (uint64_t m : block.directories)
-                    inValue = inValue || (m < d && InValueOf(input, change.place, m, d, 1));
-                if (d < block.otherHeader && !inValue)
-                    members.push_back(d);
-            }
-            for (uint64_t m : members)
+            for (uint64_t m : block.own)
                 for (uint64_t pointer : PointersOf(input, change.place, m))
                     Check(m == change.firstDirectory || pointer != change.firstDirectory);
         }
