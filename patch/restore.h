@@ -20,27 +20,33 @@ constexpr uint32_t VelmoraChangeNotFound = 0xFFFFFFFFu;
 constexpr uint32_t FirstDirectoryUnproven = 0;
 
 // Every TIFF block in a JPEG sits in one marker segment, whose length is a
-// 16-bit number: no offset inside a block reaches this far.
+// 16-bit number: no offset inside a block reaches this far, and all of a
+// block (its directories and their values) lies within this many bytes
+// from its header on.
 constexpr uint32_t LargestBlockOffset = 0xFFFF;
+constexpr uint32_t LargestBlockSize = LargestBlockOffset + 1;
 
 enum class TiffByteOrder { BigEndian, LittleEndian };
 
-// Whether the directory at tiffStart + directory reads as a well-formed TIFF
-// directory in the given byte order, inside a buffer of `size` bytes. All
-// offsets are relative to tiffStart; any 32-bit values are safe.
-// Well-formed means:
+// Whether the directory at tiffStart + directory reads as a TIFF directory
+// in the given byte order, inside the block at tiffStart: its bytes up to
+// LargestBlockSize from tiffStart on, and not past the buffer's `size`.
+// All offsets are relative to tiffStart; any 32-bit values are safe.
+// It reads when:
 // - the entry count is not 0;
 // - the count, all 12-byte entries and the 4-byte next-directory offset lie
-// inside the buffer;
-// - every entry's field type is a TIFF type, 1 to 12;
-// - every value of more than 4 bytes (count times the type's size) lies
-// wholly inside the buffer at the entry's offset;
-// - the next-directory offset is 0 or points inside the buffer.
-// Tags need not ascend: some cameras write them out of order. Types are
-// 16-bit numbers from 1 to 12, so a directory never reads as well-formed in
-// both byte orders.
-bool IsWellFormedDirectory(const uint8_t *buffer, uint32_t size, uint32_t tiffStart, uint32_t directory,
-                           TiffByteOrder order);
+// inside the block;
+// - every entry of a TIFF type (1 to 12) has its value, where it is longer
+// than 4 bytes (count times the type's size), wholly inside the block;
+// - entries of an unknown type (0, 13 and up: some cameras write one) are
+// fewer than those of a TIFF type;
+// - the next-directory offset is 0 or points inside the block;
+// - and read in the other byte order it does not read with as few or fewer
+// entries of an unknown type. A TIFF type read in the other order is no
+// TIFF type, so no directory reads in both orders.
+// Tags need not ascend: some cameras write them out of order.
+bool DirectoryReads(const uint8_t *buffer, uint32_t size, uint32_t tiffStart, uint32_t directory,
+                    TiffByteOrder order);
 
 // A change of Velmora's: where its eight bytes stand, and the first
 // directory's offset that the header held before, as far as the block
@@ -50,20 +56,37 @@ struct VelmoraChange {
     uint32_t firstDirectory; // FirstDirectoryUnproven where the block cannot tell
 };
 
-// Velmora's latest change before `before`, in a buffer that starts with
-// FF D8 and is smaller than 2 GiB: the last k in 1 .. size - 101 where
+// Going through a buffer's changes from the back, the latest first: a
+// second run of Velmora changes a later header than the first did. The
+// buffer may be written between calls (a change put back); places already
+// met are not met again.
+struct VelmoraChangeSearch {
+    const uint8_t *buffer;
+    uint32_t size;
+    uint32_t below; // the next change is found before this place
+    uint32_t work;  // what is left of the work allowed for this buffer
+};
+
+// Starts the search in a buffer that starts with FF D8 and is smaller than
+// 2 GiB (any other has no change): the big-endian header left nearest the
+// start is found once, and places run from before it, or from size - 101
+// where there is none, down to 1.
+void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer, uint32_t size);
+
+// The next change, the last k before the places already met where
 // - the eight bytes at k are Velmora's 49 49 2A 00 08 00 00 00,
 // - no big-endian header 4D 4D 00 2A starts before k (Velmora's rule
 // changes the first one, so nothing after one left unchanged is its work),
-// - and the block at k is not a genuine little-endian one: its directory
-// at 8 does not read well-formed little-endian, or k lies inside a value
-// (a maker note, say) of an earlier block with Velmora's eight bytes, where
-// its own header was written in the earlier block's time and cannot be
-// told from Velmora's.
-// The last, because a second run changes a later header than the first did:
-// undoing goes from the back. The first directory is proven (see
-// OriginalFirstDirectory in the source) where the block shows one
-// directory that only its header can point to. Only reads the buffer.
+// - and the directory at 8 does not read little-endian: there the block is
+// a genuine little-endian one, wherever it sits (a maker note's own block
+// too), since Velmora never changes a directory's entries.
+// The first directory is proven (see OriginalFirstDirectory in the source)
+// where the block shows the one root that only its header points to.
+// The work is bounded by the buffer's size: past that bound a change is
+// reported unproven. Only reads the buffer.
+VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search);
+
+// The latest change before `before`, as NextVelmoraChange finds it.
 VelmoraChange FindVelmoraChange(const uint8_t *buffer, uint32_t size, uint32_t before = VelmoraChangeNotFound);
 
 // The header that stood at a proven change: big-endian, with its first

@@ -13,14 +13,22 @@ constexpr uint32_t VelmorasFirstDirectory = 8;
 // Offsets inside a directory: its 16-bit entry count, then the 12-byte
 // entries, then the next directory's offset. Inside an entry: the tag, the
 // field type, the count and the value (or the value's offset).
-constexpr uint32_t FirstEntry = 2, EntrySize = 12;
+constexpr uint32_t FirstEntry = 2, EntrySize = 12, NextSize = 4;
 constexpr uint32_t EntryType = 2, EntryCount = 4, EntryValue = 8;
 constexpr uint32_t LongType = 4;
+// Some cameras give a directory pointer the type IFD, one TIFF does not list.
+constexpr uint32_t IfdType = 13;
+constexpr uint32_t SmallestDirectory = FirstEntry + EntrySize + NextSize;
 
 // How many bits to shift a value count by to get its size in bytes, for the
 // TIFF types 1 to 12: BYTE, ASCII, SHORT, LONG, RATIONAL, SBYTE, UNDEFINED,
 // SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE.
 constexpr uint8_t TypeSizeShift[12] = {0, 0, 1, 2, 3, 0, 0, 1, 2, 3, 2, 3};
+
+// The work allowed for one buffer, in directory entries and places looked
+// at: enough for every block of a camera's photo many times over, and
+// growing only with the buffer's size.
+constexpr uint32_t WorkPerByte = 16, WorkAtLeast = 1u << 22;
 
 uint32_t Read16(const uint8_t *p, TiffByteOrder order)
 {
@@ -33,14 +41,6 @@ uint32_t Read32(const uint8_t *p, TiffByteOrder order)
                                              : Read16(p + 2, order) << 16 | Read16(p, order);
 }
 
-// Whether `length` bytes at tiffStart + offset lie inside the buffer, for any
-// 32-bit values: only differences that cannot go below 0 are formed, never a
-// sum that could wrap.
-bool LiesInside(uint32_t size, uint32_t tiffStart, uint32_t offset, uint32_t length)
-{
-    return tiffStart <= size && offset <= size - tiffStart && length <= size - tiffStart - offset;
-}
-
 bool HasVelmorasBytes(const uint8_t *buffer, uint32_t k)
 {
     for (uint32_t i = 0; i < sizeof RewrittenTiffHeader; i++)
@@ -49,260 +49,396 @@ bool HasVelmorasBytes(const uint8_t *buffer, uint32_t k)
     return true;
 }
 
-// A TIFF block inside the buffer, read in one byte order.
+// A TIFF block: its header at `start` and its bytes, up to LargestBlockSize
+// and not past the buffer, read in one byte order.
 struct Block {
     const uint8_t *buffer;
-    uint32_t size;
     uint32_t start;
+    uint32_t length;
     TiffByteOrder order;
 };
 
-bool IsWellFormed(const Block &block, uint32_t directory)
+Block BlockAt(const uint8_t *buffer, uint32_t size, uint32_t start, TiffByteOrder order)
 {
-    return IsWellFormedDirectory(block.buffer, block.size, block.start, directory, block.order);
+    const uint32_t left = start < size ? size - start : 0;
+    return {buffer, start, left < LargestBlockSize ? left : LargestBlockSize, order};
 }
 
-// Entry i of a well-formed directory; entry `entries` is where the next
-// directory's offset stands.
+// Whether `length` bytes at `offset` lie inside the block, for any 32-bit
+// values: only differences that cannot go below 0 are formed.
+bool Inside(const Block &block, uint32_t offset, uint32_t length)
+{
+    return offset <= block.length && length <= block.length - offset;
+}
+
+const uint8_t *At(const Block &block, uint32_t offset)
+{
+    return block.buffer + block.start + offset;
+}
+
+// Entry i of a directory that fits the block; entry `entries` is where the
+// next directory's offset stands.
 const uint8_t *EntryAt(const Block &block, uint32_t directory, uint32_t i)
 {
-    return block.buffer + block.start + directory + FirstEntry + EntrySize * i;
+    return At(block, directory + FirstEntry + EntrySize * i);
 }
 
 uint32_t EntriesOf(const Block &block, uint32_t directory)
 {
-    return Read16(block.buffer + block.start + directory, block.order);
+    return Read16(At(block, directory), block.order);
 }
 
-// The directories a reader reaches from one: the chain of next directories
-// and the Exif, GPS and interoperability directories that entries point
-// to. A camera's block has a handful; more than this are not followed.
-constexpr uint32_t MostDirectories = 32;
+// The length of an entry's value in bytes, where its type is a TIFF type;
+// false where it is not, or where the length passes 4 GiB.
+bool ValueLength(const Block &block, const uint8_t *entry, uint32_t &length)
+{
+    const uint32_t type = Read16(entry + EntryType, block.order);
+    if (type < 1 || type > 12)
+        return false;
+    const uint32_t count = Read32(entry + EntryCount, block.order), shift = TypeSizeShift[type - 1];
+    length = count << shift;
+    return count <= 0xFFFFFFFFu >> shift;
+}
 
-struct DirectoryTree {
-    uint32_t count;
-    uint32_t at[MostDirectories]; // at[0] is where the walk started
+// How a directory's entries read in the block's byte order: whether it fits
+// (count, entries, next offset and the values of TIFF types inside the
+// block), and how many entries are of a TIFF type and how many not.
+struct Reading {
+    bool fits;
+    uint32_t known;
+    uint32_t odd;
 };
 
-bool Holds(const DirectoryTree &tree, uint32_t directory)
+// Adds the entries looked at to `examined`.
+Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined)
 {
-    for (uint32_t i = 0; i < tree.count; i++)
-        if (tree.at[i] == directory)
-            return true;
-    return false;
-}
-
-bool PointsToDirectory(const Block &block, const uint8_t *entry)
-{
-    const uint32_t tag = Read16(entry, block.order);
-    return (tag == 0x8769 || tag == 0x8825 || tag == 0xA005) && Read16(entry + EntryType, block.order) == LongType &&
-           Read32(entry + EntryCount, block.order) == 1;
-}
-
-void Visit(const Block &block, DirectoryTree &tree, uint32_t directory)
-{
-    if (directory != 0 && tree.count < MostDirectories && !Holds(tree, directory) && IsWellFormed(block, directory))
-        tree.at[tree.count++] = directory;
-}
-
-// Every directory reached from `root`, which must be well-formed.
-void Walk(const Block &block, uint32_t root, DirectoryTree &tree)
-{
-    tree.count = 1;
-    tree.at[0] = root;
-    for (uint32_t i = 0; i < tree.count; i++) {
-        const uint32_t directory = tree.at[i];
-        const uint32_t entries = EntriesOf(block, directory);
-        for (uint32_t e = 0; e < entries; e++) {
-            const uint8_t *entry = EntryAt(block, directory, e);
-            if (PointsToDirectory(block, entry))
-                Visit(block, tree, Read32(entry + EntryValue, block.order));
+    Reading reading = {false, 0, 0};
+    if (!Inside(block, directory, FirstEntry))
+        return reading;
+    // At most 65,535 entries: 786,426 bytes, no sum here wraps.
+    const uint32_t entries = EntriesOf(block, directory);
+    if (entries == 0 || !Inside(block, directory, FirstEntry + EntrySize * entries + NextSize))
+        return reading;
+    for (uint32_t e = 0; e < entries; e++) {
+        examined++;
+        const uint8_t *entry = EntryAt(block, directory, e);
+        const uint32_t type = Read16(entry + EntryType, block.order);
+        if (type < 1 || type > 12) {
+            reading.odd++;
+            continue;
         }
-        Visit(block, tree, Read32(EntryAt(block, directory, entries), block.order));
+        uint32_t length;
+        if (!ValueLength(block, entry, length) ||
+            (length > 4 && !Inside(block, Read32(entry + EntryValue, block.order), length)))
+            return reading;
+        reading.known++;
     }
+    const uint32_t next = Read32(EntryAt(block, directory, entries), block.order);
+    reading.fits = next == 0 || Inside(block, next, 1);
+    return reading;
 }
 
-// Whether the well-formed directory `other` and the tree's root are two
-// copies of one directory: they reach a directory in common, and neither
-// reaches the other.
-bool AreCopies(const Block &block, const DirectoryTree &tree, uint32_t other)
+// Whether the directory reads in the block's byte order (see
+// DirectoryReads); adds the entries looked at to `examined`.
+bool Reads(const Block &block, uint32_t directory, uint32_t &examined)
 {
-    DirectoryTree otherTree;
-    Walk(block, other, otherTree);
-    if (Holds(tree, other) || Holds(otherTree, tree.at[0]))
+    const Reading reading = ReadEntries(block, directory, examined);
+    if (!reading.fits || reading.odd >= reading.known)
         return false;
-    for (uint32_t i = 1; i < otherTree.count; i++)
-        if (Holds(tree, otherTree.at[i]))
-            return true;
-    return false;
+    // Every entry of a TIFF type: the first entry's type, read in the other
+    // order, is 256 or more, so the other order reads worse.
+    if (reading.odd == 0)
+        return true;
+    Block other = block;
+    other.order = block.order == TiffByteOrder::BigEndian ? TiffByteOrder::LittleEndian : TiffByteOrder::BigEndian;
+    const Reading otherReading = ReadEntries(other, directory, examined);
+    return !(otherReading.fits && otherReading.odd < otherReading.known && otherReading.odd <= reading.odd);
+}
+
+// Takes `units` of the buffer's work; false, and nothing left, when there
+// is not that much.
+bool Spend(VelmoraChangeSearch &search, uint32_t units)
+{
+    if (units > search.work) {
+        search.work = 0;
+        return false;
+    }
+    search.work -= units;
+    return true;
+}
+
+// Whether the directory reads in the block's byte order, paid for with
+// the entries looked at; false too when the work allowed is used up.
+bool PaidReads(VelmoraChangeSearch &search, const Block &block, uint32_t directory)
+{
+    uint32_t examined = 0;
+    const bool reads = Reads(block, directory, examined);
+    return Spend(search, 1 + examined) && reads;
 }
 
 // Whether a TIFF header of either byte order starts at `at`: a block of its
-// own, with offsets of its own.
-bool StartsTiffHeader(const uint8_t *buffer, uint32_t size, uint32_t at)
+// own, whose offsets count from there.
+bool StartsTiffHeader(const Block &block, uint32_t at)
 {
-    if (!LiesInside(size, at, 0, sizeof BigEndianTiffMark))
+    if (!Inside(block, at, sizeof BigEndianTiffMark))
         return false;
     bool big = true, little = true;
     for (uint32_t i = 0; i < sizeof BigEndianTiffMark; i++) {
-        big = big && buffer[at + i] == BigEndianTiffMark[i];
-        little = little && buffer[at + i] == RewrittenTiffHeader[i];
+        big = big && At(block, at)[i] == BigEndianTiffMark[i];
+        little = little && At(block, at)[i] == RewrittenTiffHeader[i];
     }
     return big || little;
 }
 
-// The well-formed big-endian directory that follows the header at k: at 8,
-// or behind the zero bytes some cameras pad with (it starts at the first
-// 16-bit word that is not 0, since no directory has 0 entries); or
-// FirstDirectoryUnproven.
-uint32_t DirectoryBehindHeader(const uint8_t *buffer, uint32_t size, uint32_t k)
+// The directory pointers a reader follows: the next directory, and the
+// Exif, GPS and interoperability directories that entries point to.
+constexpr uint16_t PointerTags[] = {0x8769, 0x8825, 0xA005};
+constexpr uint32_t Pointers = 1 + sizeof PointerTags / sizeof PointerTags[0];
+
+// A camera's block holds a handful of directories; one with more than this
+// is none that can be told apart.
+constexpr uint32_t MostDirectories = 64;
+
+struct Directory {
+    uint32_t offset;
+    uint32_t entries;
+    uint32_t pointer[Pointers]; // the next directory's, then one per tag; 0 where none
+    uint64_t reaches;           // the block's directories it leads to, by index, itself not
+};
+
+void Describe(const Block &block, uint32_t offset, Directory &directory)
 {
-    uint32_t directory = VelmorasFirstDirectory;
-    while (directory < LargestBlockOffset && LiesInside(size, k, directory, 2) &&
-           Read16(buffer + k + directory, TiffByteOrder::BigEndian) == 0)
-        directory += 2;
-    if (directory > LargestBlockOffset ||
-        !IsWellFormedDirectory(buffer, size, k, directory, TiffByteOrder::BigEndian))
-        return FirstDirectoryUnproven;
-    return directory;
+    directory.offset = offset;
+    directory.entries = EntriesOf(block, offset);
+    directory.reaches = 0;
+    directory.pointer[0] = Read32(EntryAt(block, offset, directory.entries), block.order);
+    for (uint32_t p = 1; p < Pointers; p++)
+        directory.pointer[p] = 0;
+    for (uint32_t e = 0; e < directory.entries; e++) {
+        const uint8_t *entry = EntryAt(block, offset, e);
+        const uint32_t tag = Read16(entry, block.order);
+        for (uint32_t p = 1; p < Pointers; p++)
+            if (tag == PointerTags[p - 1] && Read32(entry + EntryCount, block.order) == 1 &&
+                (Read16(entry + EntryType, block.order) == LongType || Read16(entry + EntryType, block.order) == IfdType))
+                directory.pointer[p] = Read32(entry + EntryValue, block.order);
+    }
 }
 
-// The first directory's offset that the header at k held before Velmora
-// wrote 8 over it, where the big-endian block proves it: the directory
-// behind the header, unless the block holds a rewritten copy of it.
-// A program that rewrites the first directory (to add the orientation, say)
-// writes the new one behind the block's other data, points the header at it
-// and leaves the old one in place: a well-formed directory further on that
-// reaches the same directories as the one behind the header, neither
-// reaching the other, is that new one, and was the first. A camera writes
-// one first directory, and a rewrite never puts the new copy in front of
-// the old one it keeps, so the later copy is the live one. Where there is
-// more than one such copy, the block does not say which was written last.
-// Behind another TIFF header (a thumbnail's own EXIF, the multi-picture
-// index) the bytes belong to a block whose offsets count from elsewhere,
-// and a camera that lays both blocks out alike makes its directories look
-// like copies: a copy there cannot be told from chance.
-uint32_t OriginalFirstDirectory(const uint8_t *buffer, uint32_t size, uint32_t k)
+// Whether `length` bytes at `offset` lie wholly inside a value of more than
+// four bytes of one of the directories among `members` (a maker note, say,
+// with the blocks and directories of its own that its maker put there), or
+// inside the thumbnail that one of them points to (tags 0x0201 and
+// 0x0202), with the thumbnail's own EXIF.
+bool InAValue(const Block &block, const Directory *directories, uint32_t count, uint64_t members, uint32_t offset,
+              uint32_t length)
 {
-    const uint32_t behindHeader = DirectoryBehindHeader(buffer, size, k);
-    if (behindHeader == FirstDirectoryUnproven)
-        return FirstDirectoryUnproven;
-    const Block block = {buffer, size, k, TiffByteOrder::BigEndian};
-
-    DirectoryTree tree;
-    Walk(block, behindHeader, tree);
-    uint32_t live = behindHeader;
-    bool inAnotherBlock = false;
-    // The old copy stays whole, so the new one starts behind it.
-    const uint32_t behindIt = behindHeader + FirstEntry + EntrySize * EntriesOf(block, behindHeader) + 4;
-    for (uint32_t other = behindIt; other <= LargestBlockOffset && LiesInside(size, k, other, 2); other++) {
-        inAnotherBlock = inAnotherBlock || StartsTiffHeader(buffer, size, k + other);
-        if (!IsWellFormed(block, other) || !AreCopies(block, tree, other))
+    for (uint32_t d = 0; d < count; d++) {
+        if (!(members >> d & 1))
             continue;
-        if (live != behindHeader || inAnotherBlock)
-            return FirstDirectoryUnproven;
-        live = other;
-    }
-    return live;
-}
-
-// Whether the eight bytes at k lie inside a value of more than four bytes
-// (a maker note, say) of the block at p, in the directories reached from
-// the one behind its header, read in the byte order it reads well-formed
-// in. A rewritten first directory reaches the same values as the old one
-// behind the header, so no search for it is needed here.
-bool LiesInAValue(const uint8_t *buffer, uint32_t size, uint32_t p, uint32_t k)
-{
-    Block block = {buffer, size, p, TiffByteOrder::LittleEndian};
-    uint32_t root = VelmorasFirstDirectory;
-    if (!IsWellFormed(block, root)) {
-        block.order = TiffByteOrder::BigEndian;
-        root = DirectoryBehindHeader(buffer, size, p);
-        if (root == FirstDirectoryUnproven)
-            return false;
-    }
-    DirectoryTree tree;
-    Walk(block, root, tree);
-    const uint32_t offset = k - p;
-    for (uint32_t i = 0; i < tree.count; i++) {
-        for (uint32_t e = 0, entries = EntriesOf(block, tree.at[i]); e < entries; e++) {
-            const uint8_t *entry = EntryAt(block, tree.at[i], e);
-            // Well-formed: the type is 1 to 12 and the length fits 32 bits.
-            const uint32_t length = Read32(entry + EntryCount, block.order)
-                                    << TypeSizeShift[Read16(entry + EntryType, block.order) - 1];
-            const uint32_t value = Read32(entry + EntryValue, block.order);
-            if (length >= sizeof RewrittenTiffHeader && offset >= value && offset - value <= length - sizeof RewrittenTiffHeader)
+        uint32_t thumbnail = 0, thumbnailLength = 0;
+        for (uint32_t e = 0; e < directories[d].entries; e++) {
+            const uint8_t *entry = EntryAt(block, directories[d].offset, e);
+            const uint32_t tag = Read16(entry, block.order), value = Read32(entry + EntryValue, block.order);
+            uint32_t valueLength;
+            if (!ValueLength(block, entry, valueLength))
+                continue;
+            if (tag == 0x0201)
+                thumbnail = value;
+            else if (tag == 0x0202)
+                thumbnailLength = value;
+            else if (valueLength > 4 && offset >= value && valueLength >= length && offset - value <= valueLength - length)
                 return true;
         }
+        if (offset >= thumbnail && thumbnailLength >= length && offset - thumbnail <= thumbnailLength - length)
+            return true;
     }
     return false;
 }
 
-// Whether the block at k, which holds Velmora's eight bytes, is a genuine
-// little-endian one: its directory at 8 reads little-endian, and it does
-// not sit inside a value of an earlier such block, where it would belong
-// to that block's writer and its header might as well have been
-// big-endian.
-bool IsGenuineLittleEndian(const uint8_t *buffer, uint32_t size, uint32_t k)
+// Whether two directories play one part: the same pointer tags and next
+// directory, each to the same directory, and at least one of them.
+bool SamePart(const Directory &a, const Directory &b)
 {
-    if (!IsWellFormedDirectory(buffer, size, k, VelmorasFirstDirectory, TiffByteOrder::LittleEndian))
-        return false;
-    for (uint32_t p = k > LargestBlockOffset ? k - LargestBlockOffset : 1; p < k; p++)
-        if (HasVelmorasBytes(buffer, p) && LiesInAValue(buffer, size, p, k))
+    bool any = false;
+    for (uint32_t p = 0; p < Pointers; p++) {
+        if (a.pointer[p] != b.pointer[p])
             return false;
-    return true;
+        any = any || a.pointer[p] != 0;
+    }
+    return any;
+}
+
+// Sets the `reaches` of each directory among `members`: the members its
+// pointers lead to, directly or through others.
+void Link(Directory *directories, uint32_t count, uint64_t members)
+{
+    for (uint32_t d = 0; d < count; d++)
+        for (uint32_t p = 0; p < Pointers; p++)
+            for (uint32_t other = 0; other < count; other++)
+                if ((members >> d & 1) && (members >> other & 1) && other != d &&
+                    directories[d].pointer[p] == directories[other].offset)
+                    directories[d].reaches |= uint64_t{1} << other;
+    // Each round adds one more step; no path is longer than `count` steps.
+    for (uint32_t round = 0; round < count; round++)
+        for (uint32_t d = 0; d < count; d++)
+            for (uint32_t other = 0; other < count; other++)
+                if (directories[d].reaches >> other & 1)
+                    directories[d].reaches |= directories[other].reaches & ~(uint64_t{1} << d);
+}
+
+// The first directory's offset that the header at k held before Velmora
+// wrote 8 over it, where the big-endian block proves it.
+//
+// The first directory is the block's root: the header points to it and no
+// directory of the block does (every other one is reached from it, or from
+// a directory it reaches). So:
+// 1. The block's directories are every place from 8 on where a directory
+//    reads big-endian, whatever bytes (zero or not) stand between 8 and
+//    the first of them, up to LargestBlockSize: no block in a JPEG reaches
+//    further.
+// 2. They end where another TIFF header (of either byte order) starts
+//    outside every value of theirs: from there on the bytes belong to a
+//    block whose offsets count from that header (a thumbnail's own EXIF,
+//    the multi-picture index). Such a header inside a value is the value's
+//    own (a maker note's).
+// 3. A directory inside a value or a thumbnail (a maker note's own
+//    directories, reached through a tag's value, never through a directory
+//    pointer) is no candidate, and its pointers count from its own block.
+// 4. A directory another one points to is not the first.
+// 5. A root that plays the part of a directory reached from another root
+//    (the same pointers to the same directories) is a sub-directory an
+//    editor rewrote and left in place, not the first.
+// 6. What remains are the candidates. One is the first directory. An
+//    editor that rewrites the first directory writes the new one behind
+//    the block's data, points the header at it and leaves the old one in
+//    place: two roots that play one part, the later the live one (a
+//    rewrite never puts the new copy in front of the old one it keeps).
+//    Any other pair of candidates, or more than one later copy, does not
+//    say which the header held: nothing is proven.
+// 7. Behind another block's header a directory laid out like this block's
+//    can play the first directory's part by chance: where one does, it
+//    cannot be told from a rewritten copy, and nothing is proven.
+uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k)
+{
+    const Block block = BlockAt(search.buffer, search.size, k, TiffByteOrder::BigEndian);
+    Directory directories[MostDirectories];
+    // The directories found, and among them those of this block outside
+    // every value: a value's bytes are its own writer's, and a lookalike
+    // directory there must not claim the bytes after it with a value of
+    // its own. A value lies behind the directory holding it, so each
+    // directory is weighed against those before it.
+    uint32_t count = 0, own = MostDirectories + 1; // own: how many stand before another block's header
+    uint64_t members = 0;
+    uint32_t memberEntries = 0;
+    for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, sizeof RewrittenTiffHeader); at++) {
+        if (!Spend(search, 1))
+            return FirstDirectoryUnproven;
+        if (StartsTiffHeader(block, at)) {
+            if (own > count && Spend(search, memberEntries) &&
+                !InAValue(block, directories, count, members, at, sizeof RewrittenTiffHeader))
+                own = count;
+            continue;
+        }
+        if (!Inside(block, at, SmallestDirectory) || !PaidReads(search, block, at))
+            continue;
+        if (count == MostDirectories || !Spend(search, memberEntries))
+            return FirstDirectoryUnproven;
+        Describe(block, at, directories[count]);
+        if (own > count && !InAValue(block, directories, count, members, at, 1)) {
+            members |= uint64_t{1} << count;
+            memberEntries += directories[count].entries;
+        }
+        count++;
+    }
+    if (search.work == 0)
+        return FirstDirectoryUnproven;
+    if (own > count)
+        own = count;
+
+    // Linking and weighing the candidates take at most count^3 steps each.
+    if (!Spend(search, 2 * count * count * count))
+        return FirstDirectoryUnproven;
+    Link(directories, count, members);
+    uint64_t roots = members;
+    for (uint32_t d = 0; d < count; d++)
+        roots &= ~directories[d].reaches;
+
+    uint64_t candidates = roots;
+    for (uint32_t r = 0; r < count; r++)
+        for (uint32_t other = 0; other < count; other++)
+            for (uint32_t y = 0; y < count; y++)
+                if ((roots >> r & 1) && (roots >> other & 1) && other != r && (directories[other].reaches >> y & 1) &&
+                    y != r && SamePart(directories[y], directories[r]))
+                    candidates &= ~(uint64_t{1} << r);
+
+    uint32_t first = count, live = count;
+    for (uint32_t d = 0; d < count; d++) {
+        if (!(candidates >> d & 1))
+            continue;
+        if (first == count)
+            first = d;
+        else if (live == count && SamePart(directories[first], directories[d]))
+            live = d;
+        else
+            return FirstDirectoryUnproven;
+    }
+    if (first == count)
+        return FirstDirectoryUnproven;
+    const uint32_t proven = live == count ? first : live;
+    for (uint32_t d = own; d < count; d++)
+        if (SamePart(directories[d], directories[proven]))
+            return FirstDirectoryUnproven;
+    return directories[proven].offset;
 }
 
 } // namespace
 
-bool IsWellFormedDirectory(const uint8_t *buffer, uint32_t size, uint32_t tiffStart, uint32_t directory,
-                           TiffByteOrder order)
+bool DirectoryReads(const uint8_t *buffer, uint32_t size, uint32_t tiffStart, uint32_t directory,
+                    TiffByteOrder order)
 {
-    if (!LiesInside(size, tiffStart, directory, FirstEntry))
-        return false;
-    const uint8_t *tiff = buffer + tiffStart;
-    const uint32_t entries = Read16(tiff + directory, order);
-    // The directory lies inside a buffer under 4 GiB, and its entries take
-    // at most 12 * 65535 + 6 bytes: no sum here wraps.
-    const uint32_t nextDirectoryAt = directory + FirstEntry + EntrySize * entries;
-    if (entries == 0 || !LiesInside(size, tiffStart, directory, nextDirectoryAt + 4 - directory))
-        return false;
-
-    for (uint32_t at = directory + FirstEntry; at < nextDirectoryAt; at += EntrySize) {
-        const uint8_t *entry = tiff + at;
-        const uint32_t type = Read16(entry + EntryType, order);
-        if (type < 1 || type > 12)
-            return false;
-        const uint32_t count = Read32(entry + EntryCount, order);
-        const uint32_t shift = TypeSizeShift[type - 1];
-        // 4 GiB or more: larger than any buffer.
-        if (count > 0xFFFFFFFFu >> shift)
-            return false;
-        const uint32_t length = count << shift;
-        if (length > 4 && !LiesInside(size, tiffStart, Read32(entry + EntryValue, order), length))
-            return false;
-    }
-    const uint32_t nextDirectory = Read32(tiff + nextDirectoryAt, order);
-    return nextDirectory == 0 || LiesInside(size, tiffStart, nextDirectory, 1);
+    uint32_t examined = 0;
+    return Reads(BlockAt(buffer, size, tiffStart, order), directory, examined);
 }
 
-VelmoraChange FindVelmoraChange(const uint8_t *buffer, uint32_t size, uint32_t before)
+void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer, uint32_t size)
 {
-    const VelmoraChange none = {VelmoraChangeNotFound, FirstDirectoryUnproven};
+    search = {buffer, size, 0, 0};
     if (size <= TailNeverChanged || size > LargestChangedSize || buffer[0] != 0xFF || buffer[1] != 0xD8)
-        return none;
-
+        return;
     // Places run from 1 to size - 101; only those before the first
     // big-endian header left in the buffer can be Velmora's.
     const int32_t end = static_cast<int32_t>(size - TailNeverChanged);
     const int32_t firstBigEndian = FindTiffHeaderWordwise(buffer, 1, end);
-    uint32_t limit = static_cast<uint32_t>(firstBigEndian == TiffHeaderNotFound ? end : firstBigEndian);
-    if (before < limit)
-        limit = before;
-    for (uint32_t k = limit; k-- > 1;)
-        if (HasVelmorasBytes(buffer, k) && !IsGenuineLittleEndian(buffer, size, k))
-            return {k, OriginalFirstDirectory(buffer, size, k)};
-    return none;
+    search.below = static_cast<uint32_t>(firstBigEndian == TiffHeaderNotFound ? end : firstBigEndian);
+    search.work = size < (0xFFFFFFFFu - WorkAtLeast) / WorkPerByte ? WorkAtLeast + WorkPerByte * size : 0xFFFFFFFFu;
+}
+
+VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
+{
+    for (uint32_t k = search.below; k-- > 1;) {
+        if (!HasVelmorasBytes(search.buffer, k))
+            continue;
+        search.below = k;
+        const Block little = BlockAt(search.buffer, search.size, k, TiffByteOrder::LittleEndian);
+        // A genuine little-endian block: Velmora never changes a
+        // directory's entries, and none reads in both byte orders.
+        if (PaidReads(search, little, VelmorasFirstDirectory))
+            continue;
+        if (search.work == 0)
+            return {k, FirstDirectoryUnproven};
+        return {k, OriginalFirstDirectory(search, k)};
+    }
+    search.below = 0;
+    return {VelmoraChangeNotFound, FirstDirectoryUnproven};
+}
+
+VelmoraChange FindVelmoraChange(const uint8_t *buffer, uint32_t size, uint32_t before)
+{
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, buffer, size);
+    if (before < search.below)
+        search.below = before;
+    return NextVelmoraChange(search);
 }
 
 void RestoredTiffHeader(uint32_t firstDirectory, uint8_t header[8])

@@ -3,37 +3,6 @@
 #include "restore_program.h"
 #include "restore_state.h"
 
-// Velmora's latest change before `before` in the file, as the bytes seen
-// through `file` show it; false when the file could not be read.
-static bool FindChange(HANDLE file, uint32_t before, VelmoraChange &change)
-{
-    change = {VelmoraChangeNotFound, FirstDirectoryUnproven};
-    DWORD sizeHigh = 0;
-    SetLastError(NO_ERROR);
-    const DWORD size = GetFileSize(file, &sizeHigh);
-    if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
-        return false;
-    // Velmora's rule never changes an empty file, nor one of 2 GiB or more:
-    // nothing of these needs reading (an empty file cannot be mapped).
-    if (size == 0 || sizeHigh != 0 || size > LargestChangedSize)
-        return true;
-
-    // The mapping is exactly `size` bytes, so the view covers every byte the
-    // rule reads even when another program has changed the length since:
-    // a read-only mapping longer than the file is refused, and the file
-    // cannot shrink below a mapping while it exists.
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, size, nullptr);
-    if (!mapping)
-        return false;
-    const void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-    if (view) {
-        change = FindVelmoraChange(static_cast<const uint8_t *>(view), size, before);
-        UnmapViewOfFile(view);
-    }
-    CloseHandle(mapping);
-    return view != nullptr;
-}
-
 // Writes the header the change's block proves over its 8 bytes, and nothing
 // else.
 static bool WriteBack(HANDLE file, const VelmoraChange &change)
@@ -47,22 +16,22 @@ static bool WriteBack(HANDLE file, const VelmoraChange &change)
 
 enum class Pass { Look, Write };
 
-// Goes through Velmora's changes in the file from the back, the latest
-// first: a photo it ran on twice (its EXIF block, then the multi-picture
-// index behind it) is whole again after one run. Looking, it stops at the
-// first change it could put back and answers Restored; writing, it puts back
-// each one the file proves, each found again through `file` right before
-// its write. A change the file does not prove stays as it is.
-static RestoreOutcome Undo(HANDLE file, Pass pass)
+// Goes through Velmora's changes in the bytes seen through `file`, in one
+// search from the back, the latest first: a photo it ran on twice (its
+// EXIF block, then the multi-picture index behind it) is whole again after
+// one run. Looking, it stops at the first change it could put back and
+// answers Restored; writing, it puts back each one the file proves, through
+// `file`, the handle the bytes were found through. A change the file does
+// not prove stays as it is.
+static RestoreOutcome UndoInView(HANDLE file, const uint8_t *bytes, uint32_t size, Pass pass)
 {
     bool restored = false, unproven = false;
-    for (uint32_t before = VelmoraChangeNotFound;;) {
-        VelmoraChange change;
-        if (!FindChange(file, before, change))
-            return CouldNotRead;
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, bytes, size);
+    for (;;) {
+        const VelmoraChange change = NextVelmoraChange(search);
         if (change.place == VelmoraChangeNotFound)
             break;
-        before = change.place;
         if (change.firstDirectory == FirstDirectoryUnproven) {
             unproven = true;
             continue;
@@ -76,6 +45,37 @@ static RestoreOutcome Undo(HANDLE file, Pass pass)
     if (restored)
         return unproven ? PartlyRestored : Restored;
     return unproven ? Unproven : NothingToRestore;
+}
+
+// Maps the file as it is now through `file` and undoes what it shows.
+static RestoreOutcome Undo(HANDLE file, Pass pass)
+{
+    DWORD sizeHigh = 0;
+    SetLastError(NO_ERROR);
+    const DWORD size = GetFileSize(file, &sizeHigh);
+    if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+        return CouldNotRead;
+    // Velmora's rule never changes an empty file, nor one of 2 GiB or more:
+    // nothing of these needs reading (an empty file cannot be mapped).
+    if (size == 0 || sizeHigh != 0 || size > LargestChangedSize)
+        return NothingToRestore;
+
+    // The mapping is exactly `size` bytes, so the view covers every byte the
+    // rule reads even when another program has changed the length since:
+    // a read-only mapping longer than the file is refused, and the file
+    // cannot shrink below a mapping while it exists. Writes through `file`
+    // show in the view, as the changes further back are judged.
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, size, nullptr);
+    if (!mapping)
+        return CouldNotRead;
+    const void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    RestoreOutcome outcome = CouldNotRead;
+    if (view) {
+        outcome = UndoInView(file, static_cast<const uint8_t *>(view), size, pass);
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    return outcome;
 }
 
 static RestoreOutcome RestoreFile(const char *path)

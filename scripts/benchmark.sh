@@ -8,7 +8,14 @@
 #      under the same Wine, against one native process doing the same, and
 #      against exiftool rewriting the same files little-endian (hyperfine);
 #      per file, as the difference between a large and a small batch;
-#   3. the size of Velmora.exe.
+#   3. the size of Velmora.exe;
+#   4. the restore rule (VelmoraRestore's one search through a file's
+#      changes), natively, on layouts built to keep it busy (Velmora's
+#      eight bytes repeated; little-endian blocks pointing into one shared
+#      area of overlapping 65,535-entry directories; Velmora's bytes over
+#      copy after copy of a camera's directories) and on a camera-like
+#      photo, each of 1, 4 and 16 MiB: the goal is 16 MiB of any layout in
+#      at most 2 s, growing no faster than the size.
 # It installs its own tools, builds what it needs in build/bench-*, makes
 # the files (about 8 GB in build/bench-files), prints the results and writes
 # them, with a plot of the cost per file against file size, to
@@ -17,7 +24,8 @@
 #   bash scripts/benchmark.sh
 #
 # Knobs (environment): FILES (1000), SMALL (100), RUNS (10), EXIFTOOL_RUNS (3),
-# SIZE_RUNS (10; 0 leaves out the per-size batches behind the plot).
+# SIZE_RUNS (10; 0 leaves out the per-size batches behind the plot),
+# RESTORE_ONLY (0; 1 runs only part 4, with nothing to install, in seconds).
 # Not a test: nothing here fails because the machine is slow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +36,7 @@ small=${SMALL:-100}
 runs=${RUNS:-10}
 exif_runs=${EXIFTOOL_RUNS:-3}
 size_runs=${SIZE_RUNS:-10}
+restore_only=${RESTORE_ONLY:-0}
 
 release=build/bench-release
 windows=build/bench-windows
@@ -37,8 +46,9 @@ out=$root/build/bench-results
 # --- tools -----------------------------------------------------------------
 bash scripts/setup.sh
 bench_packages=(hyperfine libimage-exiftool-perl gnuplot-nox imagemagick)
+[ "$restore_only" = 0 ] || bench_packages=()
 missing=()
-for p in "${bench_packages[@]}"; do
+for p in ${bench_packages[@]+"${bench_packages[@]}"}; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -53,7 +63,15 @@ fi
 # --- builds: a Release build without sanitizers, and the shipped one -------
 echo "== building"
 cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS= -DCMAKE_CXX_FLAGS= >/dev/null
-cmake --build "$release" -j"$(nproc)" --target scan_bench bench_files bench_io_baseline >/dev/null
+cmake --build "$release" -j"$(nproc)" --target scan_bench bench_files bench_io_baseline restore_bench >/dev/null
+
+mkdir -p "$out"
+# --- 4. the restore rule -------------------------------------------------------
+echo "== 4. the restore rule's search, natively (Release)"
+"$release/bin/restore_bench" >"$out/restore-native.txt"
+cat "$out/restore-native.txt"
+[ "$restore_only" = 0 ] || exit 0
+
 cmake --preset windows -B "$windows" >/dev/null
 cmake --build "$windows" -j"$(nproc)" --target Velmora scan_timing io_baseline_win32 >/dev/null
 bench_files=$root/$release/bin/bench_files
@@ -62,7 +80,6 @@ velmora=$root/$windows/bin/Velmora.exe
 io_baseline_win32=$root/$windows/bin/io_baseline_win32.exe
 wine_run=$root/$windows/wine-run
 
-mkdir -p "$out"
 rm -f "$out"/*.csv
 # Headless: the completion box returns at once. Wine's output never goes
 # through a pipe (its background services would keep it open): files only.
@@ -259,6 +276,12 @@ scan_row() { # file size search -> "plain / this" column
         printf "- %s %s: RewriteTiffHeader %.2f times the plain loop (goal at least 4): %s\n", f, s, r, (r >= 4) ? "met" : "MISSED" }'
     done
   done
+  echo
+  echo "Restore rule, one search per file, natively (median of 5 runs):"
+  echo
+  echo '```'
+  cat "$out/restore-native.txt"
+  echo '```'
   if [ ${#size_rows[@]} -gt 0 ]; then
     echo
     echo "| file size [MB] | Velmora ms per file | native ms per file |"

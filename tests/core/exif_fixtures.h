@@ -141,18 +141,18 @@ inline Bytes MultiPictureTiff()
 }
 
 // A big-endian block whose first directory was rewritten by an editor: the
-// old one (without the orientation) stays at 8, the new one and any further
-// copies come behind the Exif and thumbnail directories, and the header
-// points at `live` among the copies (1 the first). All reach the same Exif
-// and thumbnail directories.
-inline Bytes RewrittenFirstDirectory(int copies, int live)
+// old one (without the orientation) stays at 8, or behind `padding` zero
+// bytes, the new one and any further copies come behind the Exif and
+// thumbnail directories, and the header points at `live` among the copies
+// (1 the first). All reach the same Exif and thumbnail directories.
+inline Bytes RewrittenFirstDirectory(int copies, int live, uint32_t padding = 0)
 {
     const Tiff t(true);
     // Laid out behind an old first directory of 6 entries, not 7.
-    std::vector<Directory> directories = CameraDirectories(true, 8 + DirectorySize(6) - DirectorySize(7));
+    std::vector<Directory> directories = CameraDirectories(true, 8 + padding + DirectorySize(6) - DirectorySize(7));
     const Directory rewritten = directories[0];
     directories[0].fields.erase(directories[0].fields.begin() + 2); // the orientation
-    uint32_t at = 8, liveAt = 0;
+    uint32_t at = 8 + padding, liveAt = 0;
     for (const Directory &d : directories)
         at += DirectorySize(d.fields.size());
     for (int i = 1; i <= copies; i++, at += DirectorySize(rewritten.fields.size())) {
@@ -160,7 +160,14 @@ inline Bytes RewrittenFirstDirectory(int copies, int live)
             liveAt = at;
         directories.push_back(rewritten);
     }
-    return With(t.Block(directories), 4, t.U32(liveAt));
+    return With(t.Block(directories, padding), 4, t.U32(liveAt));
+}
+
+// The first directory's offset that a big-endian block's header holds.
+inline uint32_t HeldFirstDirectory(const Bytes &bigEndianBlock)
+{
+    return static_cast<uint32_t>(bigEndianBlock[4] << 24 | bigEndianBlock[5] << 16 | bigEndianBlock[6] << 8 |
+                                 bigEndianBlock[7]);
 }
 
 // A maker note with a big-endian header over little-endian entries, as
@@ -171,11 +178,36 @@ inline Bytes MixedOrderMakerNote()
     return With(t.Block({{{t.Short(0x0001, 5), t.Long(0x0002, 7)}}}), 0, kBigEndianHeader);
 }
 
+// A Nikon's maker note: "Nikon", a version, then a little-endian TIFF
+// block of its own, whose header holds the very bytes Velmora writes.
+inline Bytes NikonMakerNote()
+{
+    const Tiff le(false);
+    return Cat(Bytes{'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0},
+               le.Block({{{le.Short(0x0001, 2), le.Ascii(0x0004, "FINE   "), le.Short(0x0007, 1)}}}));
+}
+
 inline Bytes Segment(uint8_t marker, const std::string &identifier, const Bytes &body)
 {
     const size_t length = 2 + identifier.size() + body.size();
     const Bytes start = {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
     return Cat(Cat(start, Bytes(identifier.begin(), identifier.end())), body);
+}
+
+// A camera's big-endian block whose thumbnail (tags 0x0201 and 0x0202 in
+// the thumbnail's directory) is a small JPEG with EXIF of its own, laid out
+// as the photo's.
+inline Bytes CameraTiffWithThumbnailExif()
+{
+    const Tiff t(true);
+    const Bytes thumbnail = Cat(Cat(Bytes{0xFF, 0xD8}, Segment(0xE1, std::string("Exif\0\0", 6), CameraTiff(true))),
+                                Bytes{0xFF, 0xD9});
+    std::vector<Directory> directories = CameraDirectories(true);
+    directories[2].fields.push_back(t.Long(0x0201, 0));
+    directories[2].fields.push_back(t.Long(0x0202, static_cast<uint32_t>(thumbnail.size())));
+    const uint32_t thumbnailAt = static_cast<uint32_t>(t.Block(directories).size());
+    directories[2].fields[4] = t.Long(0x0201, thumbnailAt);
+    return Cat(t.Block(directories), thumbnail);
 }
 
 inline const Bytes kJfif = Segment(0xE0, std::string("JFIF\0", 5), {1, 1, 0, 0, 1, 0, 1, 0, 0});

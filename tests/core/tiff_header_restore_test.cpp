@@ -112,6 +112,12 @@ std::vector<RestoreCase> CameraCases()
     cases.push_back({"TwoHeadersOneRun", two, 1, {{12, 8}}, two});
     cases.push_back({"TwoHeadersTwoRuns", two, 2, {{multiAt, 8}, {12, 8}}, two});
 
+    // The second change unproven (the index holds two rewritten copies of
+    // its first directory): it stays, and the first is still put back.
+    const Bytes twoCopiesIndex = Photo({exif, MultiPicture(RewrittenFirstDirectory(2, 2))});
+    cases.push_back({"SecondChangeUnprovenFirstRestored", twoCopiesIndex, 2, {{multiAt, kUnproven}, {12, 8}},
+                     With(twoCopiesIndex, multiAt, kLittleEndianHeader)});
+
     // The little-endian photo's own header holds the very bytes Velmora
     // writes, over a directory that reads only little-endian.
     const Bytes littleExif = Exif(CameraTiff(false));
@@ -127,18 +133,18 @@ std::vector<RestoreCase> CameraCases()
                      {{static_cast<uint32_t>(2 + littleExif.size() + 8), 8}}, littleThenMulti});
 
     // A maker note with a big-endian header over little-endian entries:
-    // changed, it reads as a genuine little-endian block, but it sits in a
-    // value of the block before it, so it cannot be told from Velmora's
-    // change. The EXIF block's own change is still put back.
+    // changed, it reads as a genuine little-endian block, as a Nikon's own
+    // little-endian maker note does, which Velmora never touched. Such a
+    // change is not told from that one and stays; the EXIF block's own
+    // change is still put back.
     const Bytes makerNote = MixedOrderMakerNote();
     const Bytes withNote = Photo({Exif(CameraTiff(true, 0, makerNote))});
     const uint32_t noteAt = static_cast<uint32_t>(Find(withNote, makerNote));
     cases.push_back({"MakerNoteUnchangedOneRun", withNote, 1, {{12, 8}}, withNote});
-    cases.push_back({"MakerNoteChangedSecondRun", withNote, 2, {{noteAt, kUnproven}, {12, 8}},
-                     With(withNote, noteAt, kLittleEndianHeader)});
+    cases.push_back({"MakerNoteChangedSecondRun", withNote, 2, {{12, 8}}, With(withNote, noteAt, kLittleEndianHeader)});
     const Bytes littleWithNote = Photo({Exif(CameraTiff(false, 0, makerNote))});
     const uint32_t littleNoteAt = static_cast<uint32_t>(Find(littleWithNote, makerNote));
-    cases.push_back({"MakerNoteInLittleEndianPhoto", littleWithNote, 1, {{littleNoteAt, kUnproven}},
+    cases.push_back({"MakerNoteInLittleEndianPhoto", littleWithNote, 1, {},
                      With(littleWithNote, littleNoteAt, kLittleEndianHeader)});
 
     // Velmora's bytes over picture data, where no directory follows: its
@@ -155,6 +161,122 @@ std::vector<RestoreCase> CameraCases()
     const Bytes copyBehindHeader = With(exifAt12, 700, copy);
     cases.push_back({"PlaceAfterUnchangedBigEndianHeader", copyBehindHeader, 0, {}, copyBehindHeader});
     return cases;
+}
+
+// The bytes of the directory at `offset` of a block that holds `entries`.
+Bytes DirectoryBytes(const Bytes &block, uint32_t offset, size_t entries)
+{
+    return Bytes(block.begin() + offset, block.begin() + offset + DirectorySize(entries));
+}
+
+// A big-endian camera block, its first directory (IFD0, 7 entries, at 8)
+// copied unchanged to `copyAt`, the header pointing at the copy: an
+// editor's rewrite that left the old one in place. `fill` stands between
+// the block and the copy.
+Bytes CopiedFirstDirectory(const Bytes &block, uint32_t copyAt, uint8_t fill = 0)
+{
+    Bytes b = block;
+    b.resize(copyAt, fill);
+    return With(Cat(b, DirectoryBytes(block, 8, 7)), 4, Tiff(true).U32(copyAt));
+}
+
+// Layouts met in real photos and built to probe the rule: each a photo with
+// its expected changes and bytes.
+std::vector<RestoreCase> LayoutCases()
+{
+    const Tiff t(true);
+    const std::string when = "2024:05:01 10:20:30";
+    std::vector<RestoreCase> cases;
+    const auto round = [&](const char *name, const Bytes &tiff, uint32_t firstDirectory) {
+        const Bytes photo = Photo({Exif(tiff)});
+        const Bytes output = firstDirectory == kUnproven ? With(photo, 12, kLittleEndianHeader) : photo;
+        cases.push_back({name, photo, 1, {{12, firstDirectory}}, output});
+    };
+
+    // An editor rewrote the Exif directory behind the block and pointed
+    // IFD0 at the new one; the old one, left in place, reaches the same
+    // interoperability directory. It is a sub-directory, not the first.
+    {
+        const uint32_t staleExif = 8 + DirectorySize(4), interop = staleExif + DirectorySize(3);
+        const uint32_t liveExif = interop + DirectorySize(1);
+        round("StaleExifSharingInterop",
+              t.Block({{{t.Ascii(0x010F, "NIKON"), t.Ascii(0x0110, "COOLPIX P7000"), t.Short(0x0112, 1),
+                         t.Long(0x8769, liveExif)}},
+                       {{t.Rational(0x829A, 1, 250), t.Ascii(0x9003, when), t.Long(0xA005, interop)}},
+                       {{{0x0001, 2, 4, Bytes{'R', '9', '8', 0}}}},
+                       {{t.Rational(0x829A, 1, 250), t.Ascii(0x9003, when), t.Short(0x8827, 200),
+                         t.Long(0xA005, interop)}}}),
+              8);
+    }
+    // The Exif directory at 8, IFD0 behind it pointing back at it: the one
+    // at 8 is pointed to, so it is not the first.
+    {
+        const uint32_t ifd0 = 8 + DirectorySize(3), thumbnail = ifd0 + DirectorySize(3);
+        const Bytes tiff = t.Block({{{t.Rational(0x829A, 1, 250), t.Ascii(0x9003, when), t.Short(0x8827, 400)}},
+                                    {{t.Ascii(0x010F, "Canon"), t.Short(0x0112, 1), t.Long(0x8769, 8)}, thumbnail},
+                                    {{t.Short(0x0103, 6), t.Short(0x0128, 2)}}});
+        round("ExifAt8FirstDirectoryFurtherOn", With(tiff, 4, t.U32(ifd0)), ifd0);
+    }
+    // A Nikon's maker note: a little-endian block with a header of its own,
+    // Velmora's very bytes. Genuine wherever it sits.
+    round("LittleEndianMakerNoteInBigEndianExif", CameraTiff(true, 0, NikonMakerNote()), 8);
+    const Bytes littleNikon = Photo({Exif(CameraTiff(false, 0, NikonMakerNote()))});
+    cases.push_back({"LittleEndianMakerNoteInLittleEndianExif", littleNikon, 0, {}, littleNikon});
+    // A thumbnail with EXIF of its own, laid out as the photo's: its
+    // header and directories are the thumbnail's.
+    round("ThumbnailWithItsOwnExif", CameraTiffWithThumbnailExif(), 8);
+    // An IFD0 entry of type 0, as a Sony compact writes: the directory
+    // still reads in the order its other entries read in.
+    for (const bool big : {true, false}) {
+        std::vector<Directory> directories = CameraDirectories(big);
+        directories[0].fields[2].type = 0;
+        const Bytes tiff = Tiff(big).Block(directories);
+        if (big)
+            round("Ifd0EntryOfTypeZeroBigEndian", tiff, 8);
+        else
+            cases.push_back({"Ifd0EntryOfTypeZeroLittleEndian", Photo({Exif(tiff)}), 0, {}, Photo({Exif(tiff)})});
+    }
+    // A Pentax: the header held 10, and 00 01 stands between 8 and 10.
+    round("FirstDirectoryAt10Behind0001", With(CameraTiff(true, 2), 8, {0x00, 0x01}), 10);
+    // Padding, a stale first directory and the live one further on.
+    const Bytes paddedRewrite = RewrittenFirstDirectory(1, 1, 4);
+    round("PaddingStaleAndLiveFirstDirectory", paddedRewrite, HeldFirstDirectory(paddedRewrite));
+    // The whole of IFD0 and its Exif directory rewritten: the new IFD0
+    // plays the old one's part but reaches another Exif directory. Which
+    // one the header held cannot be told.
+    {
+        std::vector<Directory> directories = CameraDirectories(true);
+        const uint32_t liveExif = 8 + DirectorySize(7) + DirectorySize(4) + DirectorySize(4);
+        Directory live = directories[0];
+        live.fields.back() = t.Long(0x8769, liveExif);
+        directories.push_back(directories[1]);
+        directories.push_back(live);
+        const Bytes tiff = t.Block(directories);
+        round("WholeRewriteCannotBeTold", With(tiff, 4, t.U32(liveExif + DirectorySize(4))), kUnproven);
+    }
+    // A lookalike of IFD0 behind a header of the other byte order: another
+    // block's, whose directories cannot be told from a rewritten copy.
+    round("LookalikeBehindLittleEndianHeader",
+          Cat(CameraTiff(true), With(CameraTiff(true), 0, {0x49, 0x49, 0x2A, 0x00})), kUnproven);
+    // A maker note ending in a TIFF header of its own, a rewritten IFD0
+    // behind it: the header is the maker note's, up to its last byte, and
+    // the rewritten copy is the live one. One byte of the header past the
+    // value, it starts a block of its own, and the copy behind it proves
+    // nothing.
+    const Bytes maker = {'M', 'a', 'k', 'e', 'r', 0, 0, 0};
+    const Bytes endsInHeader = CameraTiff(true, 0, Cat(maker, Bytes{0x49, 0x49, 0x2A, 0x00, 0x10, 0, 0, 0}));
+    round("HeaderEndingOnTheValuesLastByte", CopiedFirstDirectory(endsInHeader, static_cast<uint32_t>(endsInHeader.size())),
+          static_cast<uint32_t>(endsInHeader.size()));
+    const Bytes headerPastValue = CameraTiff(true, 0, Cat(maker, Bytes{0x49, 0x49, 0x2A, 0x00, 0x10, 0, 0}));
+    round("HeaderOneBytePastTheValue",
+          CopiedFirstDirectory(headerPastValue, static_cast<uint32_t>(headerPastValue.size())), kUnproven);
+    return cases;
+}
+
+// The big-endian header with its first directory at `firstDirectory`.
+Bytes RestoredHeader(uint32_t firstDirectory)
+{
+    return Cat(Bytes{0x4D, 0x4D, 0x00, 0x2A}, Tiff(true).U32(firstDirectory));
 }
 
 // Velmora's bytes over a big-endian block at `at` in a filler buffer of `size`.
@@ -213,6 +335,19 @@ std::vector<RestoreCase> BoundaryCases()
                            Planted(300, 150, t.Block({{{t.Short(0x0112, 1)}, toEnd - 1}})), 150, Expect::Restored));
     cases.push_back(Single("NextDirectoryPastLastByte",
                            Planted(300, 150, t.Block({{{t.Short(0x0112, 1)}, toEnd}})), 150, Expect::Unproven));
+
+    // A rewritten first directory as far on as a block reaches, its last
+    // byte at offset 65535, is the live one; one byte further it lies
+    // outside any block a JPEG can hold, and the first directory is the
+    // one at 8.
+    const Bytes camera = CameraTiff(true);
+    const uint32_t lastFit = LargestBlockSize - DirectorySize(7);
+    for (const uint32_t copyAt : {lastFit, lastFit + 1}) {
+        const Bytes input = Planted(200 + copyAt + 300, 200, CopiedFirstDirectory(camera, copyAt));
+        const uint32_t expected = copyAt == lastFit ? copyAt : 8;
+        cases.push_back({copyAt == lastFit ? "CopyEndingAtTheBlocksLastByte" : "CopyOneBytePastTheBlock", input, 0,
+                         {{200, expected}}, With(input, 200, RestoredHeader(expected))});
+    }
 
     // Zero bytes up to the end of the buffer: no directory behind them.
     cases.push_back(Single("OnlyPaddingToTheEnd", With(Planted(300, 150, small), 158, Bytes(142, 0)), 150,
@@ -276,6 +411,7 @@ TEST_P(RestoreTiffHeaderTest, RestoresTheProvenPlacesOnly)
 
 const auto kCaseName = [](const auto &info) { return std::string(info.param.name) + "_" + std::to_string(info.index); };
 INSTANTIATE_TEST_SUITE_P(Camera, RestoreTiffHeaderTest, ::testing::ValuesIn(CameraCases()), kCaseName);
+INSTANTIATE_TEST_SUITE_P(Layout, RestoreTiffHeaderTest, ::testing::ValuesIn(LayoutCases()), kCaseName);
 INSTANTIATE_TEST_SUITE_P(Boundary, RestoreTiffHeaderTest, ::testing::ValuesIn(BoundaryCases()), kCaseName);
 INSTANTIATE_TEST_SUITE_P(Directory, RestoreTiffHeaderTest, ::testing::ValuesIn(DirectoryCases()), kCaseName);
 

@@ -1,11 +1,15 @@
-// The restore rule on any bytes: the directory check agrees with a plain
-// model in 64-bit arithmetic, where no sum can wrap; a change found holds
-// Velmora's bytes where its rule could have written them, and its proven
-// first directory is a well-formed one behind the header and its padding
-// or further on; restoring writes at most the 8 bytes of one place, the
-// big-endian header with that directory; and where Velmora's rule changed
-// a header whose directory follows it with nothing else in the block that
-// reads as a directory, restoring gives the input back.
+// The restore rule on any bytes, against plain models in 64-bit arithmetic,
+// where no sum can wrap: a directory reads as the model says, in one byte
+// order at most; every change found holds Velmora's bytes where its rule
+// could have written them, and every place with those bytes over a
+// directory that reads little-endian is genuine, never a change; a proven
+// first directory reads big-endian inside its block and no directory of
+// the block points to it; restoring writes at most the 8 bytes of one
+// place, the big-endian header with that directory; and where Velmora's
+// rule changed a header whose block proves its first directory plainly
+// (it and the directories it reaches are the only ones the block holds,
+// none inside another's value, no other TIFF header among them),
+// restoring gives the input back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -41,47 +45,142 @@ uint64_t Read(const Bytes &b, uint64_t at, int count, bool bigEndian)
     return v;
 }
 
-bool Inside(const Bytes &b, uint64_t at, uint64_t length)
+constexpr uint64_t kBlockSize = 0x10000;
+
+// The end of the block at k: 64 KiB on, or the end of the input.
+uint64_t BlockEnd(const Bytes &b, uint64_t k)
 {
-    return at + length <= b.size();
+    return std::min<uint64_t>(b.size(), k + kBlockSize);
 }
 
-// The well-formed directory at k + directory in the TIFF block at k, as
-// plainly as it can be written.
-bool PlainDirectory(const Bytes &b, uint64_t k, uint64_t directory, bool bigEndian)
+bool InBlock(const Bytes &b, uint64_t k, uint64_t at, uint64_t length)
+{
+    return k + at + length <= BlockEnd(b, k);
+}
+
+uint64_t ValueLength(uint64_t type, uint64_t count)
 {
     static const uint64_t kTypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
-    const uint64_t at = k + directory;
-    if (!Inside(b, at, 2))
-        return false;
-    const uint64_t entries = Read(b, at, 2, bigEndian);
-    if (entries == 0 || !Inside(b, at + 2, 12 * entries + 4))
-        return false;
+    return count * kTypeSize[type];
+}
+
+// How the directory at k + directory reads in one order: -1 where it does
+// not fit the block, else the number of entries of an unknown type, with
+// `known` those of a TIFF type.
+int64_t Odd(const Bytes &b, uint64_t k, uint64_t directory, bool bigEndian, uint64_t &known)
+{
+    known = 0;
+    if (!InBlock(b, k, directory, 2))
+        return -1;
+    const uint64_t entries = Read(b, k + directory, 2, bigEndian);
+    if (entries == 0 || !InBlock(b, k, directory + 2, 12 * entries + 4))
+        return -1;
+    int64_t odd = 0;
     for (uint64_t i = 0; i < entries; i++) {
-        const uint64_t entry = at + 2 + 12 * i;
+        const uint64_t entry = k + directory + 2 + 12 * i;
         const uint64_t type = Read(b, entry + 2, 2, bigEndian);
-        if (type < 1 || type > 12)
-            return false;
-        const uint64_t length = Read(b, entry + 4, 4, bigEndian) * kTypeSize[type];
-        if (length > 4 && !Inside(b, k + Read(b, entry + 8, 4, bigEndian), length))
-            return false;
+        if (type < 1 || type > 12) {
+            odd++;
+            continue;
+        }
+        const uint64_t length = ValueLength(type, Read(b, entry + 4, 4, bigEndian));
+        if (length > 4 && !InBlock(b, k, Read(b, entry + 8, 4, bigEndian), length))
+            return -1;
+        known++;
     }
-    const uint64_t next = Read(b, at + 2 + 12 * entries, 4, bigEndian);
-    return next == 0 || Inside(b, k + next, 1);
+    const uint64_t next = Read(b, k + directory + 2 + 12 * entries, 4, bigEndian);
+    return next == 0 || InBlock(b, k, next, 1) ? odd : -1;
 }
 
-uint64_t DirectoryEnd(const Bytes &b, uint64_t k, uint64_t directory)
+// Whether the directory reads in the order: it fits, fewer entries of an
+// unknown type than of a TIFF type, and the other order reads worse.
+bool PlainReads(const Bytes &b, uint64_t k, uint64_t directory, bool bigEndian)
 {
-    return directory + 2 + 12 * Read(b, k + directory, 2, true) + 4;
+    uint64_t known, otherKnown;
+    const int64_t odd = Odd(b, k, directory, bigEndian, known);
+    const int64_t otherOdd = Odd(b, k, directory, !bigEndian, otherKnown);
+    if (odd < 0 || static_cast<uint64_t>(odd) >= known)
+        return false;
+    return !(otherOdd >= 0 && static_cast<uint64_t>(otherOdd) < otherKnown && otherOdd <= odd);
 }
 
-// Where the directory behind the header at k starts: past its zero padding.
-uint64_t BehindPadding(const Bytes &b, uint64_t k)
+// The directories a big-endian directory points to: the next one, and
+// those of the Exif, GPS and interoperability tags.
+std::vector<uint64_t> PointersOf(const Bytes &b, uint64_t k, uint64_t directory)
 {
-    uint64_t directory = 8;
-    while (Inside(b, k + directory, 2) && b[k + directory] == 0 && b[k + directory + 1] == 0)
-        directory += 2;
-    return directory;
+    const uint64_t at = k + directory, entries = Read(b, at, 2, true);
+    std::vector<uint64_t> pointers = {Read(b, at + 2 + 12 * entries, 4, true)};
+    for (uint64_t i = 0; i < entries; i++) {
+        const uint64_t entry = at + 2 + 12 * i, tag = Read(b, entry, 2, true), type = Read(b, entry + 2, 2, true);
+        if ((tag == 0x8769 || tag == 0x8825 || tag == 0xA005) && (type == 4 || type == 13) &&
+            Read(b, entry + 4, 4, true) == 1)
+            pointers.push_back(Read(b, entry + 8, 4, true));
+    }
+    return pointers;
+}
+
+// Whether `length` bytes at `offset` lie in a value of more than 4 bytes
+// of the big-endian directory, or in the thumbnail it points to.
+bool InValueOf(const Bytes &b, uint64_t k, uint64_t directory, uint64_t offset, uint64_t length)
+{
+    const uint64_t at = k + directory, entries = Read(b, at, 2, true);
+    uint64_t thumbnail = 0, thumbnailLength = 0;
+    for (uint64_t i = 0; i < entries; i++) {
+        const uint64_t entry = at + 2 + 12 * i, tag = Read(b, entry, 2, true), type = Read(b, entry + 2, 2, true);
+        const uint64_t value = Read(b, entry + 8, 4, true);
+        if (type < 1 || type > 12)
+            continue;
+        const uint64_t valueLength = ValueLength(type, Read(b, entry + 4, 4, true));
+        if (tag == 0x0201)
+            thumbnail = value;
+        else if (tag == 0x0202)
+            thumbnailLength = value;
+        else if (valueLength > 4 && offset >= value && offset + length <= value + valueLength)
+            return true;
+    }
+    return offset >= thumbnail && offset + length <= thumbnail + thumbnailLength;
+}
+
+bool StartsTiffMark(const Bytes &b, uint64_t at)
+{
+    static const uint8_t kLittleMark[4] = {0x49, 0x49, 0x2A, 0x00};
+    return At(b, at, kBigEndian, 4) || At(b, at, kLittleMark, 4);
+}
+
+// The block at k read big-endian: every directory that reads from 8 on,
+// where the first TIFF header outside the values of the block's own
+// directories before it stands (the block's end where there is none), and
+// the block's own directories: before that header and outside the values
+// of the own ones before them.
+struct PlainBlock {
+    std::vector<uint64_t> directories;
+    uint64_t otherHeader;
+    std::vector<uint64_t> own;
+};
+
+bool InOwnValue(const Bytes &b, uint64_t k, const std::vector<uint64_t> &own, uint64_t at, uint64_t length)
+{
+    for (uint64_t d : own)
+        if (InValueOf(b, k, d, at, length))
+            return true;
+    return false;
+}
+
+PlainBlock ReadBlock(const Bytes &b, uint64_t k)
+{
+    const uint64_t end = BlockEnd(b, k) - k;
+    PlainBlock block = {{}, end, {}};
+    for (uint64_t at = 8; at + 8 <= end; at++) {
+        if (StartsTiffMark(b, k + at)) {
+            if (block.otherHeader == end && !InOwnValue(b, k, block.own, at, 8))
+                block.otherHeader = at;
+        } else if (PlainReads(b, k, at, true)) {
+            block.directories.push_back(at);
+            if (block.otherHeader == end && !InOwnValue(b, k, block.own, at, 1))
+                block.own.push_back(at);
+        }
+    }
+    return block;
 }
 
 size_t FirstBigEndianHeader(const Bytes &b)
@@ -110,50 +209,62 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint32_t size32 = static_cast<uint32_t>(size);
 
     // Any start, also past the end: the model's 64-bit sums tell the truth.
-    // No directory reads well-formed both ways.
+    // No directory reads in both orders.
     for (uint64_t k = 0; k <= size + 8; k++) {
         for (uint32_t directory : {8u, 10u, 0xFFFFFFF9u}) {
-            const bool big = IsWellFormedDirectory(input.data(), size32, static_cast<uint32_t>(k), directory,
-                                                   TiffByteOrder::BigEndian);
-            const bool little = IsWellFormedDirectory(input.data(), size32, static_cast<uint32_t>(k), directory,
-                                                      TiffByteOrder::LittleEndian);
-            Check(big == PlainDirectory(input, k, directory, true));
-            Check(little == PlainDirectory(input, k, directory, false));
+            const bool big = DirectoryReads(input.data(), size32, static_cast<uint32_t>(k), directory,
+                                            TiffByteOrder::BigEndian);
+            const bool little = DirectoryReads(input.data(), size32, static_cast<uint32_t>(k), directory,
+                                               TiffByteOrder::LittleEndian);
+            Check(big == PlainReads(input, k, directory, true));
+            Check(little == PlainReads(input, k, directory, false));
             Check(!(big && little));
         }
     }
     for (uint32_t k : {0xFFFFFFF7u, 0xFFFFFFFFu})
-        Check(!IsWellFormedDirectory(input.data(), size32, k, 8, TiffByteOrder::BigEndian));
+        Check(!DirectoryReads(input.data(), size32, k, 8, TiffByteOrder::BigEndian));
 
     // Every change found, from the back as the restore program goes: each
-    // one Velmora's bytes where its rule could have put them, each earlier
-    // than the last, every later place with its bytes a genuine
-    // little-endian block, and a proven directory well-formed and behind
-    // the header's padding or past that directory.
+    // one Velmora's bytes where its rule could have put them over a
+    // directory that does not read little-endian, each earlier than the
+    // last, every place between with its bytes a genuine little-endian
+    // block; a proven directory reads big-endian inside the block, before
+    // another block's header, and no directory of the block outside the
+    // values of those before it points to it.
     const size_t firstBigEndian = FirstBigEndianHeader(input);
     const bool jpeg = size > 100 && input[0] == 0xFF && input[1] == 0xD8;
     uint64_t before = jpeg ? std::min<uint64_t>(firstBigEndian, size - 100) : 0;
     VelmoraChange latest = {VelmoraChangeNotFound, FirstDirectoryUnproven};
-    for (uint32_t search = VelmoraChangeNotFound;;) {
-        const VelmoraChange change = FindVelmoraChange(input.data(), size32, search);
-        if (latest.place == VelmoraChangeNotFound && search == VelmoraChangeNotFound)
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, input.data(), size32);
+    for (bool first = true;; first = false) {
+        const VelmoraChange change = NextVelmoraChange(search);
+        const VelmoraChange found = FindVelmoraChange(input.data(), size32, first ? VelmoraChangeNotFound
+                                                                                   : static_cast<uint32_t>(before));
+        // Past the work allowed for the input (many places, each over a
+        // block full of directories) every change is left unproven, and a
+        // place is not told from a genuine one any more.
+        const bool judged = search.work != 0;
+        Check(found.place == change.place && (!judged || found.firstDirectory == change.firstDirectory));
+        if (first)
             latest = change;
-        const uint64_t found = change.place == VelmoraChangeNotFound ? 0 : change.place;
-        for (uint64_t q = found + 1; q < before; q++)
+        const uint64_t place = change.place == VelmoraChangeNotFound ? 0 : change.place;
+        for (uint64_t q = place + 1; q < before; q++)
             if (At(input, q, kVelmora, 8))
-                Check(PlainDirectory(input, q, 8, false));
+                Check(PlainReads(input, q, 8, false));
         if (change.place == VelmoraChangeNotFound)
             break;
         Check(jpeg && change.place >= 1 && change.place < before && At(input, change.place, kVelmora, 8));
+        Check(!judged || !PlainReads(input, change.place, 8, false));
         if (change.firstDirectory != FirstDirectoryUnproven) {
-            const uint64_t padded = BehindPadding(input, change.place);
-            Check(PlainDirectory(input, change.place, change.firstDirectory, true));
-            Check(change.firstDirectory <= LargestBlockOffset);
-            Check(change.firstDirectory == padded ||
-                  (PlainDirectory(input, change.place, padded, true) &&
-                   change.firstDirectory >= DirectoryEnd(input, change.place, padded)));
+            const PlainBlock block = ReadBlock(input, change.place);
+            Check(PlainReads(input, change.place, change.firstDirectory, true));
+            Check(change.firstDirectory + 18 <= kBlockSize && change.firstDirectory < block.otherHeader);
+            for (uint64_t m : block.own)
+                for (uint64_t pointer : PointersOf(input, change.place, m))
+                    Check(m == change.firstDirectory || pointer != change.firstDirectory);
         }
-        before = search = change.place;
+        before = change.place;
     }
 
     // Restoring writes the latest change's header over its 8 bytes where it
@@ -172,21 +283,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // The contract: never a false restore. Where the input holds none of
-    // Velmora's bytes, its rule changes a header whose first directory
-    // follows it behind zero padding, and nothing else in the block reads
-    // as a big-endian directory that could be a rewritten copy, restoring
-    // the rule's result gives the input back.
+    // Velmora's bytes and its rule changes a header whose block proves the
+    // first directory plainly (it reads big-endian, nothing points to it,
+    // every other directory of the block is reached from it, none lies in
+    // a value, no other TIFF header stands in the block, and the directory
+    // at 8 does not read little-endian), restoring what the rule changed
+    // gives the input back.
     if (!jpeg || firstBigEndian == SIZE_MAX || AnyVelmoraBytes(input))
         return 0;
     const uint64_t k = firstBigEndian;
     const uint64_t original = Read(input, k + 4, 4, true);
-    if (original != BehindPadding(input, k) || original > LargestBlockOffset || !PlainDirectory(input, k, original, true))
+    if (!PlainReads(input, k, original, true) || PlainReads(input, k, 8, false))
         return 0;
-    for (uint64_t other = DirectoryEnd(input, k, original); other <= LargestBlockOffset && k + other < size; other++)
-        if (PlainDirectory(input, k, other, true))
+    const PlainBlock block = ReadBlock(input, k);
+    if (block.directories.size() > 64)
+        return 0;
+    for (uint64_t at = 8; k + at + 4 <= BlockEnd(input, k); at++)
+        if (StartsTiffMark(input, k + at))
             return 0;
+    std::vector<uint64_t> reached = {original};
+    for (size_t i = 0; i < reached.size(); i++)
+        for (uint64_t pointer : PointersOf(input, k, reached[i]))
+            if (std::find(block.directories.begin(), block.directories.end(), pointer) != block.directories.end() &&
+                std::find(reached.begin(), reached.end(), pointer) == reached.end())
+                reached.push_back(pointer);
+    for (uint64_t d : block.directories) {
+        if (std::find(reached.begin(), reached.end(), d) == reached.end())
+            return 0;
+        for (uint64_t pointer : PointersOf(input, k, d))
+            if (pointer == original)
+                return 0;
+        for (uint64_t m : block.directories)
+            if (InValueOf(input, k, m, d, 1))
+                return 0;
+    }
+    // Velmora's rule leaves a header in the image data alone.
     Bytes roundTrip = input;
-    Check(RewriteTiffHeader(roundTrip.data(), size32) == Changed);
+    if (RewriteTiffHeader(roundTrip.data(), size32) != Changed)
+        return 0;
     Check(RestoreTiffHeader(roundTrip.data(), size32) == Changed);
     Check(roundTrip == input);
     return 0;

@@ -122,7 +122,8 @@ TEST_P(RestoreRoundTrip, VelmoraThenRestoreGivesBackTheOriginal)
 // The multi-picture index's header is big-endian too: Velmora's first run
 // changes the EXIF block's, a second run that one. The header's first
 // directory comes back wherever the block proves it: behind padding, or an
-// editor's rewritten copy further on.
+// editor's rewritten copy further on. A maker note's and a thumbnail's own
+// TIFF blocks leave the photo whole again, and named as such.
 INSTANTIATE_TEST_SUITE_P(
     Photos, RestoreRoundTrip,
     ::testing::Values(RoundTrip{"CameraPhotoExifAt12", kCameraPhoto, {12}},
@@ -131,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"TwoBigEndianHeadersChangedTwice", kTwoHeaderPhoto, {12, kMultiPictureHeaderAt}},
                       RoundTrip{"FirstDirectoryAt10", Photo({Exif(CameraTiff(true, 2))}), {12}},
                       RoundTrip{"FirstDirectoryAt12", Photo({Exif(CameraTiff(true, 4))}), {12}},
-                      RoundTrip{"RewrittenFirstDirectory", Photo({Exif(RewrittenFirstDirectory(1, 1))}), {12}}),
+                      RoundTrip{"RewrittenFirstDirectory", Photo({Exif(RewrittenFirstDirectory(1, 1))}), {12}},
+                      RoundTrip{"NikonMakerNoteOfItsOwn", Photo({Exif(CameraTiff(true, 0, NikonMakerNote()))}), {12}},
+                      RoundTrip{"ThumbnailWithItsOwnExif", Photo({Exif(CameraTiffWithThumbnailExif())}), {12}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Files that Velmora provably did not change keep every byte and their
@@ -187,32 +190,39 @@ TEST(Restore, LeavesAloneWhatIsNotProvablyVelmorasChange)
 
 // Velmora's bytes where the file does not prove what stood before: left as
 // they are, and the file named as not whole. A photo Velmora ran on twice
-// whose second change (in a maker note) cannot be proven gets its first
-// change back and is named as partly restored. The run ends with 1.
+// whose second change (in a multi-picture index with two rewritten first
+// directories) cannot be proven gets its first change back and is named as
+// partly restored. A maker note with a big-endian header over little-endian
+// entries reads, once changed, as a genuine little-endian block: its change
+// stays, and the EXIF block's is put back. The run ends with 1.
 TEST(Restore, UnprovenChangesLeaveTheFileNotWhole)
 {
     ShortFolder folder;
     const std::string camera = folder.Path("camera.jpg"), pictureData = folder.Path("change in picture data.jpg");
-    const std::string makerNote = folder.Path("maker note.jpg");
+    const std::string makerNote = folder.Path("maker note.jpg"), multi = folder.Path("two copies in index.jpg");
     const Bytes note = MixedOrderMakerNote();
     const Bytes withNote = Photo({Exif(CameraTiff(true, 0, note))});
     const size_t noteAt = std::search(withNote.begin(), withNote.end(), note.begin(), note.end()) - withNote.begin();
+    const Bytes withIndex = Photo({Exif(CameraTiff(true)), MultiPicture(RewrittenFirstDirectory(2, 2))});
     WriteBytes(camera, Patched(kCameraPhoto, 12));
     WriteBytes(pictureData, Patched(With(Photo({kJfif}), 700, kBigEndianHeader), 700));
     WriteBytes(makerNote, withNote);
-    RunVelmora({makerNote});
-    RunVelmora({makerNote});
+    WriteBytes(multi, withIndex);
+    RunVelmora({makerNote, multi});
+    RunVelmora({makerNote, multi});
     ASSERT_EQ(Patched(Patched(withNote, 12), noteAt), ReadBytes(makerNote));
+    ASSERT_EQ(Patched(Patched(withIndex, 12), kMultiPictureHeaderAt), ReadBytes(multi));
     Untouched untouched;
     untouched.Add(pictureData);
     Sleep(30);
 
-    const RestoreRun run = RunRestore({camera, pictureData, makerNote});
-    EXPECT_EQ(Summary(1, 0, 2, 0, {{kUnproven, pictureData}, {kPartlyRestored, makerNote}}), run.box);
+    const RestoreRun run = RunRestore({camera, pictureData, makerNote, multi});
+    EXPECT_EQ(Summary(2, 0, 2, 0, {{kUnproven, pictureData}, {kPartlyRestored, multi}}), run.box);
     EXPECT_EQ(kSomeFileFailed, run.exitCode);
     untouched.Check();
     EXPECT_EQ(kCameraPhoto, ReadBytes(camera));
     EXPECT_EQ(Patched(withNote, noteAt), ReadBytes(makerNote));
+    EXPECT_EQ(Patched(withIndex, kMultiPictureHeaderAt), ReadBytes(multi));
 }
 
 // A file that cannot be opened is left alone, the next one is still put
