@@ -24,6 +24,7 @@ static DWORD BytesCoveredByView(DWORD fileSize)
 void PatchFile(bool report)
 {
     AppState.patchResult = NotChanged;
+    AppState.stepFailed = AppState.hFile == INVALID_HANDLE_VALUE;
 
     // A file that could not be opened, is empty or does not fit the address
     // space goes on to the report as not changed, with nothing left held.
@@ -31,7 +32,11 @@ void PatchFile(bool report)
         AppState.hMapping = CreateFileMappingA(AppState.hFile, nullptr, PAGE_READWRITE, 0, 0, nullptr);
         if (AppState.hMapping)
             AppState.pView = static_cast<BYTE *>(MapViewOfFile(AppState.hMapping, FILE_MAP_WRITE, 0, 0, 0));
-        if (AppState.pView) {
+        if (!AppState.pView) {
+            // An empty file cannot be mapped, and holds nothing to change.
+            DWORD sizeHigh = 0;
+            AppState.stepFailed = GetFileSize(AppState.hFile, &sizeHigh) != 0 || sizeHigh != 0;
+        } else {
             AppState.fileSize = BytesCoveredByView(GetFileSize(AppState.hFile, nullptr));
             if (RewriteTiffHeader(AppState.pView, AppState.fileSize) == Changed) {
                 AppState.patchResult = Changed;

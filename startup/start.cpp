@@ -3,22 +3,40 @@
 #include "../common/texts.h"
 #include "../dialog/main_dialog.h"
 #include "../patch/patch.h"
+#include "batch_report.h"
 
-// Patches every file named on the command line, silently, in order.
-static void RunBatch(uint32_t tokenCount)
+// The exit code tells a batch file whether every file was handled.
+constexpr UINT ExitEveryFileHandled = 0; // changed, or needing no change
+constexpr UINT ExitSomeFileFailed = 1;   // one could not be opened or written
+
+// The box's lines measured as it will draw them.
+static bool LineFitsTheBox(const char *line, uint32_t length)
+{
+    return LineFitsMessageBox(AppState.lineMeasure, line, length);
+}
+
+// Patches every file named on the command line, silently, in order, then
+// says in one box that the batch is done, naming the files it could not
+// open or write. Whether any failed decides the exit code.
+static UINT RunBatch(uint32_t tokenCount)
 {
     for (uint32_t i = 1; i < tokenCount; i++) {
         // A token too long for pathBuffer would arrive cut short and could
-        // name another, existing file: skip it rather than open that.
-        if (GetArgLength(i) >= sizeof AppState.pathBuffer)
-            continue;
+        // name another, existing file: it is never opened, only listed.
+        const bool fits = GetArgLength(i) < sizeof AppState.pathBuffer;
         GetArg(i, AppState.pathBuffer, sizeof AppState.pathBuffer);
-        OpenForPatching(AppState.pathBuffer);
-        PatchFile(false);
+        if (fits) {
+            OpenForPatching(AppState.pathBuffer);
+            PatchFile(false);
+        } else {
+            DropSplitCharacter(AppState.pathBuffer);
+        }
+        if (!fits || AppState.stepFailed)
+            ListFailedFile(AppState.batchFailures, AppState.pathBuffer, !fits, LineFitsTheBox);
     }
-    // Shown once, whatever the single files gave: batch mode reports no
-    // per-file outcome.
-    MessageBoxA(nullptr, TextBatchDone, TextNoticeCaption, MB_OK);
+    ComposeBatchReport(AppState.batchFailures, AppState.batchReport);
+    MessageBoxA(nullptr, AppState.batchReport, TextNoticeCaption, MB_OK);
+    return AnyFileFailed(AppState.batchFailures) ? ExitSomeFileFailed : ExitEveryFileHandled;
 }
 
 // The process entry point; no runtime start-up runs before it. C linkage
@@ -32,6 +50,5 @@ extern "C" void WINAPI Start()
         ExitProcess(static_cast<UINT>(DialogBoxParamA(AppState.hInstance, "MyDialog", nullptr,
                                                       MainDialogProc, 0)));
 
-    RunBatch(tokenCount);
-    ExitProcess(0);
+    ExitProcess(RunBatch(tokenCount));
 }
