@@ -67,11 +67,15 @@ bool AnyLineFits(const char *, uint32_t)
     return true;
 }
 
+// Each path in a buffer of exactly its bytes and the NUL, so that the
+// sanitizer catches a read past the end.
 RestoreSummary Noted(const Notes &notes, LineFits lineFits = FitsIn70Bytes)
 {
     RestoreSummary summary{};
-    for (const auto &[outcome, path] : notes)
-        NoteOutcome(summary, outcome, path.c_str(), lineFits);
+    for (const auto &[outcome, path] : notes) {
+        const std::vector<char> exact(path.c_str(), path.c_str() + path.size() + 1);
+        NoteOutcome(summary, outcome, exact.data(), lineFits);
+    }
     return summary;
 }
 
@@ -147,6 +151,15 @@ std::vector<SummaryCase> Cases()
          {{CouldNotOpen, "C:\\" + folder50 + "\\abc\xAC\x5C" + std::string(7, 'n')}},
          Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
              Continued("abc\xAC\x5C" + std::string(7, 'n'))},
+        // 0x80 starts no double-byte character: the backslash after it is
+        // one of its own.
+        {"BreakAfterA0x80Byte", {{CouldNotOpen, "C:\\" + std::string(49, 'f') + "\x80\\" + std::string(7, 'n')}},
+         Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + std::string(49, 'f') + "\x80\\") +
+             Continued(std::string(7, 'n'))},
+        // A lead byte with nothing after it ends the path, alone.
+        {"LeadByteAtThePathsEnd", {{CouldNotOpen, "C:\\abc\xD5"}, {CouldNotRead, "C:\\" + folder50 + "\\\xD5"}},
+         Counts(0, 0, 0, 2) + kHeading + Line(TextCouldNotOpenTag, "C:\\abc\xD5") +
+             Line(TextCouldNotReadTag, "C:\\" + folder50 + "\\\xD5")},
         // A name longer than a line goes on between two characters, as
         // wide as a line holds: a box cannot break it and grows instead.
         {"NameLongerThanALineGoesOnBetweenCharacters", {{CouldNotRead, "C:\\" + std::string(100, 'x')}},

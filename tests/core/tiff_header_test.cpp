@@ -67,6 +67,16 @@ std::vector<RuleCase> Cases()
                      With(lastCandidate, n - 101, kLittleEndianHeader)});
     const Bytes pastLast = MakeJpeg(n, {{n - 100, kBigEndianHeader}});
     cases.push_back({"MatchAtSizeMinus100NotFound", pastLast, NotChanged, pastLast});
+    // The same bound where the image data starts in the last 101 bytes: a
+    // comment runs from offset 2 to the scan at n - 20.
+    const Bytes lateScan = MakeJpeg(n, {{2, Bytes{0xFF, 0xFE, static_cast<uint8_t>((n - 24) >> 8), static_cast<uint8_t>(n - 24)}},
+                                        {n - 20, Bytes{0xFF, 0xDA}}});
+    const Bytes lastBeforeLateScan = With(lateScan, n - 101, kBigEndianHeader);
+    cases.push_back({"ScanInTheTailMatchAtSizeMinus101", lastBeforeLateScan, Changed,
+                     With(lastBeforeLateScan, n - 101, kLittleEndianHeader)});
+    const Bytes pastLastBeforeLateScan = With(lateScan, n - 100, kBigEndianHeader);
+    cases.push_back({"ScanInTheTailMatchAtSizeMinus100NotFound", pastLastBeforeLateScan, NotChanged,
+                     pastLastBeforeLateScan});
 
     // Offset 1 overlaps the marker's second byte, so it cannot hold 4D;
     // the earliest real match starts at 2.
@@ -154,6 +164,9 @@ std::vector<LayoutCase> Layouts()
         {"FillAndStandaloneMarkers",
          Spliced(Spliced(base, kBaselineScan, {0xFF, 0x01, 0xFF, 0xD3, 0xFF, 0xFF}), 20, {0xFF, 0xFF}),
          kBaselineScan + 2 + 4},
+        // The first and the last restart marker alone, each read as no
+        // segment of its own.
+        {"RestartMarkersD0AndD7", Spliced(base, kBaselineScan, {0xFF, 0xD0, 0xFF, 0xD7}), kBaselineScan + 4},
         {"NoMarkerWhereOneMustStand", Replaced(base, 20, {0x12}), unknown},
         {"StuffedByteAsMarker", Replaced(base, 21, {0x00}), unknown},
         {"LengthZero", Replaced(base, 22, {0x00, 0x00}), unknown},

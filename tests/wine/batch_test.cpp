@@ -163,6 +163,24 @@ TEST(Batch, OverlongTokenIsSkippedNotCut)
     }, {shortPath + "\xA1\xAD"}); // …
 }
 
+// Files that are not there, in deep folders of short Chinese names: the box
+// names each on lines that it shows whole, as full as the message font
+// lets them be (RunBatch measures every line).
+TEST(Batch, MissingFilesInDeepChineseFoldersAreNamedLineByLine)
+{
+    const std::wstring folders[] = {L"\u7167\u7247", L"\u5bb6", L"\u4e8c\u3007\u4e8c\u4e09", L"\u65c5\u884c"};
+    std::vector<std::string> missing;
+    std::string arguments;
+    for (size_t start = 0; start < 4; start++) {
+        std::wstring path = L"C:\\";
+        for (size_t i = start; path.size() < 90; i++)
+            path += folders[i % 4] + L"\\";
+        missing.push_back(Narrow(path + L"IMG_0001.jpg"));
+        arguments += Quoted(missing.back()) + " ";
+    }
+    RunBatch(arguments, [] {}, missing);
+}
+
 // No file token at all runs the dialog, which ends with 0 when closed.
 TEST(Batch, EmptyOrBlankCommandLineRunsTheDialog)
 {

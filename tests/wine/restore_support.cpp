@@ -21,12 +21,13 @@ RestoreRun AnswerSummaryBox(const VelmoraProcess &restore, const std::function<v
     if (!box)
         return run;
     EXPECT_EQ((std::vector<HWND>{box}), ProcessWindows(restore.Id(), "#32770"));
-    ExpectEveryLineShowsWhole(box);
+    const std::string indent = AnsiFromUtf8(u8"　　　　  ");
+    ExpectEveryLineShowsWhole(box, indent);
     if (whileBoxShows)
         whileBoxShows(box);
     const BoxSeen seen = AnswerBox(restore, run.exitCode);
     run.caption = seen.caption;
-    run.box = JoinedPaths(seen.text, AnsiFromUtf8(u8"　　　　  "));
+    run.box = JoinedPaths(seen.text, indent);
     return run;
 }
 

@@ -300,13 +300,51 @@ BoxSeen AnswerBox(const VelmoraProcess &process, DWORD &exitCode, DWORD timeoutM
     return seen;
 }
 
-void ExpectEveryLineShowsWhole(HWND box)
+namespace {
+
+// A line's width as a box draws it in `dc`.
+LONG LineWidth(HDC dc, const std::string &line)
+{
+    RECT extent = {0, 0, 0, 0};
+    DrawTextA(dc, line.data(), static_cast<int>(line.size()), &extent,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+    return extent.right;
+}
+
+// The piece of a path that starts `rest`: up to and with its first
+// backslash that is a character of its own, or all of it.
+std::string FirstPiece(const std::string &rest)
+{
+    for (size_t at = 0; at < rest.size(); at++) {
+        if (rest[at] == '\\')
+            return rest.substr(0, at + 1);
+        if (IsDBCSLeadByte(static_cast<BYTE>(rest[at])))
+            at++;
+    }
+    return rest;
+}
+
+// The bytes of the first character of `text`.
+std::string FirstCharacter(const std::string &text)
+{
+    return text.substr(0, IsDBCSLeadByte(static_cast<BYTE>(text[0])) && text.size() > 1 ? 2 : 1);
+}
+
+} // namespace
+
+void ExpectEveryLineShowsWhole(HWND box, const std::string &indent)
 {
     // Message boxes give their text this control identifier.
     HWND text = GetDlgItem(box, 0xFFFF);
     ASSERT_NE(nullptr, text);
     const std::string shown = WindowText(text);
-    const LONG lines = static_cast<LONG>(std::count(shown.begin(), shown.end(), '\n') + 1);
+    std::vector<std::string> lines;
+    for (size_t start = 0, end;; start = end + 1) {
+        end = shown.find('\n', start);
+        lines.push_back(shown.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+    }
 
     // The box draws its text in the message font, one line under another.
     NONCLIENTMETRICSA metrics{};
@@ -317,13 +355,30 @@ void ExpectEveryLineShowsWhole(HWND box)
     HGDIOBJ previous = SelectObject(screen, font);
     TEXTMETRICA measures;
     GetTextMetricsA(screen, &measures);
+
+    // The programs keep each line within 40 average letters of that font,
+    // and go on in a new line only where the next piece of a path (or, in
+    // a name too wide for a line, its next character) would not fit.
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE extent;
+    GetTextExtentPoint32A(screen, letters.data(), static_cast<int>(letters.size()), &extent);
+    const LONG widest = extent.cx * 40 / static_cast<LONG>(letters.size());
+    for (size_t i = 0; i < lines.size(); i++) {
+        EXPECT_LE(LineWidth(screen, lines[i]), widest) << "too wide: " << lines[i];
+        if (i == 0 || lines[i].compare(0, indent.size(), indent) != 0 || lines[i].size() == indent.size())
+            continue;
+        const std::string rest = lines[i].substr(indent.size());
+        const std::string next = lines[i - 1].back() == '\\' ? FirstPiece(rest) : FirstCharacter(rest);
+        EXPECT_GT(LineWidth(screen, lines[i - 1] + next), widest) << "went on too early: " << lines[i - 1];
+    }
     SelectObject(screen, previous);
     ReleaseDC(nullptr, screen);
     DeleteObject(font);
 
     RECT area;
     ASSERT_TRUE(GetClientRect(text, &area));
-    EXPECT_EQ(lines * measures.tmHeight, area.bottom) << lines << " lines of " << measures.tmHeight << " pixels";
+    EXPECT_EQ(static_cast<LONG>(lines.size()) * measures.tmHeight, area.bottom)
+        << lines.size() << " lines of " << measures.tmHeight << " pixels";
 }
 
 std::string JoinedPaths(const std::string &text, const std::string &indent)
@@ -357,10 +412,11 @@ BatchRun AnswerBatchBox(const VelmoraProcess &velmora, const std::function<void(
         return run;
     EXPECT_EQ(kNotice, WindowText(box));
     EXPECT_EQ((std::vector<HWND>{box}), ProcessWindows(velmora.Id(), "#32770"));
-    ExpectEveryLineShowsWhole(box);
+    const std::string indent = "\xA1\xA1\xA1\xA1"; // two ideographic spaces
+    ExpectEveryLineShowsWhole(box, indent);
     if (whileBoxShows)
         whileBoxShows(box);
-    run.box = JoinedPaths(WindowText(GetDlgItem(box, 0xFFFF)), "\xA1\xA1\xA1\xA1"); // two ideographic spaces
+    run.box = JoinedPaths(WindowText(GetDlgItem(box, 0xFFFF)), indent);
 
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
     for (DWORD waited = 0; run.exitCode == STILL_ACTIVE && waited < timeoutMs; waited += 20) {

@@ -111,8 +111,11 @@ struct BoxSeen {
 // waits for the process to end: `exitCode` gets its code, or STILL_ACTIVE.
 BoxSeen AnswerBox(const VelmoraProcess &process, DWORD &exitCode, DWORD timeoutMs = 15000);
 // Expects the message box to show each line of its text as one line: it
-// broke none of them itself, as it does a line too wide for it.
-void ExpectEveryLineShowsWhole(HWND box);
+// broke none of them itself, as it does a line too wide for it. Measured
+// in the message font, every line is within the programs' width, and a
+// line that goes on in the next (opened by `indent`) does so only where
+// the next piece of its path would not have fitted.
+void ExpectEveryLineShowsWhole(HWND box, const std::string &indent);
 // A box's text with every path whole again: the lines that a long path
 // goes on in, each opened by `indent`, joined back.
 std::string JoinedPaths(const std::string &text, const std::string &indent);
