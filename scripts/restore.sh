@@ -12,6 +12,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/run_program.sh"
 
 run_program VelmoraRestore "put back:" "$@"
+if ! "$program_ran"; then
+  echo "exit code 1: VelmoraRestore.exe was not run"
+  exit 1
+fi
 case "$program_status" in
   0) echo "exit code 0: every file was put back or had nothing to put back" ;;
   1) echo "exit code 1: a file is not whole: a change could not be confirmed (无法确认, 部分还原), or it could not be opened, read or written" ;;

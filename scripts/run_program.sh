@@ -2,7 +2,9 @@
 # program with the windows preset and runs it under Wine on the files given,
 # then prints for each file whether the run changed it.
 #   run_program TARGET CHANGED_LABEL FILE...
-# Leaves the program's exit code in program_status; 1 when a path was
+# Leaves in program_ran whether the program was started at all (not when
+# Wine's Z: drive is elsewhere, nor when every path was refused), and its
+# exit code in program_status; 1 when a path was
 # refused (below) and the program itself answered 0.
 run_program() {
   local target="$1" changed_label="$2"
@@ -25,7 +27,8 @@ run_program() {
   # which a deep Chinese path that the programs take can exceed, and the
   # program then opens whatever file carries the cut name.
   if [ "$("$wine_run" winepath -u 'Z:\' 2>/dev/null)" != / ]; then
-    echo "Wine's Z: drive is not the Linux root in $root/build/windows/wineprefix" >&2
+    echo "Wine's Z: drive is not the Linux root in ${WINEPREFIX:-$root/build/windows/wineprefix}" >&2
+    program_ran=false
     program_status=1
     return
   fi
@@ -51,9 +54,11 @@ run_program() {
   done
 
   program_status=0
+  program_ran=false
   # Started without files a program opens its dialog: not when every file
   # given was refused.
   if [ $# -eq 0 ] || [ ${#windows_paths[@]} -gt 0 ]; then
+    program_ran=true
     "$wine_run" "$root/build/windows/bin/$target.exe" "${windows_paths[@]}" || program_status=$?
   fi
 

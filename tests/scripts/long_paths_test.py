@@ -202,6 +202,8 @@ def check(source, script, program, most, before, after, base):
             problems.append(f"{script}: {program}.exe was started although every path was refused")
         if status != 1 or not refused(output, too_long, "at most") or not refused(output, backslashed, "cannot hold"):
             problems.append(f"{script}: exit code {status} with only refused paths, or a refusal missing")
+        if "not whole" in output:
+            problems.append(f"{script}: with only refused paths, it says a file is not whole")
         runs.append(output)
 
     # Z: elsewhere: the path that fits would name a file under that folder.
@@ -216,8 +218,11 @@ def check(source, script, program, most, before, after, base):
                        env=dict(os.environ, WINEPREFIX=prefix), stderr=subprocess.DEVNULL)
     if seen or read(fits) != after or read(under_elsewhere) != before:
         problems.append(f"{script}: with Z: elsewhere, {program}.exe ran or a file was touched")
-    if status == 0 or "Z: drive is not the Linux root" not in output:
-        problems.append(f"{script}: exit code {status} with Z: elsewhere, or no message saying so")
+    if status == 0 or f"Z: drive is not the Linux root in {prefix}" not in output:
+        problems.append(f"{script}: exit code {status} with Z: elsewhere, or no message naming its prefix")
+    # Nothing ran, so nothing can be said of any file.
+    if "not whole" in output or "put back" in output:
+        problems.append(f"{script}: with Z: elsewhere, it speaks of files that were never handled")
     runs.append(output)
 
     if problems:
