@@ -220,7 +220,8 @@ TEST(RestoreChooser, JoinedPathOneByteTooLongIsNeverOpened)
 {
     ShortFolder shortFolder;
     std::string folder = shortFolder.Folder();
-    for (const char *name : {u8"安娜的2024年假日照片", u8"第1天在三亚亚龙湾海边拍的照片", u8"第2天在三亚亚龙湾海边拍的照片"}) {
+    for (const char *name :
+         {u8"安娜的2024年假日照片", u8"第1天在三亚亚龙湾海边拍的照片", u8"第2天在三亚亚龙湾海边拍的照片"}) {
         folder += "\\" + AnsiFromUtf8(name);
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
     }
