@@ -40,6 +40,25 @@ public:
         return run;
     }
 
+    // Enters `names`, one of which does not exist: the dialog says so in a
+    // box of its own and stays open once that box is answered.
+    void Refused(const std::string &names) const
+    {
+        files_.Enter(names);
+        HWND box = nullptr;
+        WaitUntil([&] {
+            for (HWND window : ProcessWindows(process_.Id(), "#32770"))
+                if (GetWindow(window, GW_OWNER) == files_.Window())
+                    box = window;
+            return box != nullptr;
+        });
+        ASSERT_NE(nullptr, box) << "the open-file dialog took " << names;
+        Screenshot(box, ScenarioName() + "-refused");
+        Click(GetDlgItem(box, IDOK));
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the box stayed";
+        EXPECT_TRUE(IsWindowVisible(files_.Window())) << "the open-file dialog closed after " << names;
+    }
+
 private:
     VelmoraProcess process_;
     OpenFileDialog files_;
@@ -77,21 +96,44 @@ TEST(RestoreChooser, OpensOnJpegFilesAndCancelEndsWithoutABox)
         EXPECT_EQ(kCameraPhoto, ReadBytes(folder.Path(name))) << name;
 }
 
+struct ChosenIn {
+    const char *name;
+    const char *folder; // UTF-8, under a fresh short folder; empty for that folder itself
+};
+
+void PrintTo(const ChosenIn &c, std::ostream *os) { *os << c.name; }
+
+class RestoreChooserFolder : public ::testing::TestWithParam<ChosenIn> {};
+
 // Several files come back as their folder and names, joined with one
-// backslash; the box counts the one that needed nothing.
-TEST(RestoreChooser, RestoresTheChosenFilesAndSumsUp)
+// backslash, also where the folder's last character ends in the byte of a
+// backslash (琝 is AC 5C in GBK); the box counts the one that needed
+// nothing. A name that does not exist, alone or among others, is refused
+// by the dialog itself, which stays open: no file is handled for it.
+TEST_P(RestoreChooserFolder, RestoresTheChosenFilesAndSumsUp)
 {
-    ShortFolder folder;
-    const std::string a = folder.Path("a.jpg"), b = folder.Path("b.jpeg"), little = folder.Path("little.jpg");
+    ShortFolder shortFolder;
+    const std::string folder =
+        *GetParam().folder ? shortFolder.Path(AnsiFromUtf8(GetParam().folder)) : shortFolder.Folder();
+    ASSERT_TRUE(folder == shortFolder.Folder() || CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    const std::string a = folder + "\\a.jpg", b = folder + "\\b.jpeg", little = folder + "\\little.jpg";
     WriteBytes(a, Patched(kCameraPhoto, 12));
     WriteBytes(b, Patched(kCameraPhoto, 12));
     WriteBytes(little, Photo({Exif(CameraTiff(false))}));
-    Untouched untouched;
+    Untouched untouched, untilChosen;
     untouched.Add(little);
+    for (const std::string &path : {a, b, little})
+        untilChosen.Add(path);
     Sleep(30);
 
     Chooser restore;
-    const RestoreRun run = restore.Choose(folder.Folder(), R"("a.jpg" "little.jpg" "b.jpeg")", false,
+    ASSERT_NE(nullptr, restore.Files().Window());
+    ASSERT_TRUE(restore.Files().MoveTo(folder));
+    for (const char *names : {"missing.jpg", R"("a.jpg" "missing.jpg")"})
+        restore.Refused(names);
+    untilChosen.Check();
+
+    const RestoreRun run = restore.Choose("", R"("a.jpg" "little.jpg" "b.jpeg")", false,
                                           [](HWND box) { Screenshot(box, ScenarioName()); });
     EXPECT_EQ(Summary(2, 1, 0, 0), run.box);
     EXPECT_EQ(kEveryFileDone, run.exitCode);
@@ -101,6 +143,10 @@ TEST(RestoreChooser, RestoresTheChosenFilesAndSumsUp)
         EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, RestoreChooserFolder,
+                         ::testing::Values(ChosenIn{"Plain", ""}, ChosenIn{"EndingInAC5C", u8"旅行照片琝"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Files picked with the mouse in the dialog's list, the second with Ctrl
 // held: both are restored, the one left out is not touched.
@@ -163,6 +209,41 @@ TEST(RestoreChooser, FilesInADriveRootKeepOneBackslash)
     EXPECT_EQ(kCameraPhoto, ReadBytes(changed));
     for (const std::string &path : {changed, little})
         EXPECT_TRUE(DeleteFileA(path.c_str())) << path;
+}
+
+// A folder and name joined to 260 bytes, one too many for the path buffer
+// with its NUL, are never opened, not even as the 259 bytes that fit,
+// which name another photo here; the box names the path cut short as too
+// long. That photo, picked too, is 259 bytes long and restored. Chinese
+// folder names make such a path short enough in UTF-16 for the dialog.
+TEST(RestoreChooser, JoinedPathOneByteTooLongIsNeverOpened)
+{
+    ShortFolder shortFolder;
+    std::string folder = shortFolder.Folder();
+    for (const char *name :
+         {u8"安娜的2024年假日照片", u8"第1天在三亚亚龙湾海边拍的照片", u8"第2天在三亚亚龙湾海边拍的照片"}) {
+        folder += "\\" + AnsiFromUtf8(name);
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    }
+    const size_t room = 259 - folder.size() - 1 - 4; // before ".jpg"
+    std::string fitting;
+    while (fitting.size() + 2 < room)
+        fitting += AnsiFromUtf8(u8"照");
+    fitting += std::string(room - fitting.size(), 'q') + ".jpg";
+    const std::string tooLong = fitting + "q";
+    ASSERT_EQ(259u, (folder + "\\" + fitting).size());
+    ASSERT_EQ(260u, (folder + "\\" + tooLong).size());
+    WriteBytes(folder + "\\" + fitting, Patched(kCameraPhoto, 12));
+    WriteBytes(folder + "\\" + tooLong, Patched(kCameraPhoto, 12));
+    Untouched untouched;
+    untouched.Add(folder + "\\" + tooLong);
+    Sleep(30);
+
+    const RestoreRun run = Chooser().Choose(folder, Quoted(tooLong) + " " + Quoted(fitting));
+    EXPECT_EQ(Summary(1, 0, 0, 1, {{kPathTooLong, folder + "\\" + fitting + AnsiFromUtf8(u8"…")}}), run.box);
+    EXPECT_EQ(kSomeFileFailed, run.exitCode);
+    EXPECT_EQ(kCameraPhoto, ReadBytes(folder + "\\" + fitting));
+    untouched.Check();
 }
 
 // Names of 204 bytes: 160 of them make an answer of over 32 KiB with the

@@ -1,9 +1,10 @@
 // VelmoraRestore's file step in process, on real files: what it finds is
 // written through the very handle it was found through, and no other
 // program can write the file in between. Another program's doings are
-// stood in for at the step's own CreateFileA.
+// stood in for at the step's own CreateFileA and GetFileSize.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "restore/restore_program.h"
@@ -32,13 +33,17 @@ RestoreOutcome Step(const std::string &path)
 }
 
 using CreateFileFunction = HANDLE(WINAPI *)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+using GetFileSizeFunction = DWORD(WINAPI *)(HANDLE, LPDWORD);
 
-// What the other program does when the step opens the file for writing.
+// What the other program does when the step opens the file for writing,
+// or right after the step first measures the file.
 struct Other {
     CreateFileFunction createFile = nullptr;
+    GetFileSizeFunction getFileSize = nullptr;
     std::string path;
     Bytes replacement;         // written over the whole file just before that open
     bool triesToWrite = false; // tries to shorten the file right after it
+    LONGLONG newLength = -1;   // the length it gives the file once the step has measured it
     bool wrote = false;
     DWORD error = 0;
 } other;
@@ -66,6 +71,31 @@ void TryToShorten()
     CloseHandle(file);
 }
 
+void SetLength(LONGLONG length)
+{
+    HANDLE file = other.createFile(other.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    LARGE_INTEGER end;
+    end.QuadPart = length;
+    EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+}
+
+// The other program changes the length between the step's measure and
+// whatever the step does next with that measure.
+DWORD WINAPI GetFileSizeWithOther(HANDLE file, LPDWORD sizeHigh)
+{
+    const DWORD size = other.getFileSize(file, sizeHigh);
+    const DWORD error = GetLastError();
+    if (other.newLength >= 0) {
+        SetLength(other.newLength);
+        other.newLength = -1;
+    }
+    SetLastError(error);
+    return size;
+}
+
 HANDLE WINAPI CreateFileWithOther(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                   DWORD disposition, DWORD flags, HANDLE templateFile)
 {
@@ -82,15 +112,19 @@ class RestoreFileTest : public ::testing::Test {
 protected:
     // Runs the step on a file holding `bytes` while the other program acts
     // as told.
-    RestoreOutcome StepWithOther(const Bytes &bytes, const Bytes &replacement, bool triesToWrite)
+    RestoreOutcome StepWithOther(const Bytes &bytes, const Bytes &replacement, bool triesToWrite,
+                                 LONGLONG newLength = -1)
     {
         other = Other{};
         other.path = folder_.Path("photo.jpg");
         other.replacement = replacement;
         other.triesToWrite = triesToWrite;
+        other.newLength = newLength;
         WriteBytes(other.path, bytes);
-        ImportReplacement hook("CreateFileA", reinterpret_cast<void *>(CreateFileWithOther));
-        other.createFile = reinterpret_cast<CreateFileFunction>(hook.Original());
+        ImportReplacement open("CreateFileA", reinterpret_cast<void *>(CreateFileWithOther));
+        ImportReplacement measure("GetFileSize", reinterpret_cast<void *>(GetFileSizeWithOther));
+        other.createFile = reinterpret_cast<CreateFileFunction>(open.Original());
+        other.getFileSize = reinterpret_cast<GetFileSizeFunction>(measure.Original());
         return Step(other.path);
     }
 
@@ -131,6 +165,40 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangedCase{"NowOverPictureData", Patched(With(Photo({kJfif}), 700, kBigEndianHeader), 700),
                                   Unproven, Patched(With(Photo({kJfif}), 700, kBigEndianHeader), 700)}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct ResizedCase {
+    const char *name;
+    LONGLONG length; // the file's length from right after the step's first measure
+    RestoreOutcome outcome;
+};
+
+void PrintTo(const ResizedCase &c, std::ostream *os) { *os << c.name; }
+
+class FileResizedAfterItsMeasure : public RestoreFileTest, public ::testing::WithParamInterface<ResizedCase> {};
+
+// Another program changes the file's length between the step's measure and
+// its mapping. The step reads exactly the bytes it measured, through a
+// mapping of that size: over a shorter file no such read-only mapping can
+// be made, and the file cannot be read; a file grown past what a 32-bit
+// program can map is still judged by the bytes measured, then found too
+// big for Velmora's change when opened for writing. Nothing is written.
+TEST_P(FileResizedAfterItsMeasure, IsReadAsMeasuredOrNotAtAll)
+{
+    const ResizedCase &c = GetParam();
+    const Bytes changed = Patched(kCameraPhoto, 12);
+    EXPECT_EQ(c.outcome, StepWithOther(changed, {}, false, c.length));
+    const Bytes kept(changed.begin(), changed.begin() + std::min<LONGLONG>(c.length, changed.size()));
+    EXPECT_EQ(kept, ReadHead(Widen(other.path), changed.size()));
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExA(other.path.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(c.length, static_cast<LONGLONG>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
+    EXPECT_TRUE(RenameAndDelete(other.path)) << "no handle may be left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, FileResizedAfterItsMeasure,
+                         ::testing::Values(ResizedCase{"ShortenedTo10Bytes", 10, CouldNotRead},
+                                           ResizedCase{"GrownTo2GiB", 2LL << 30, NothingToRestore}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // While the step holds the file for writing, another program can read it
 // but not write it: its attempt to shorten the file is refused with a

@@ -165,24 +165,37 @@ TEST(Restore, LeavesAloneWhatIsNotProvablyVelmorasChange)
     WriteBytes(readOnly, Photo({Exif(CameraTiff(false))}));
     ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
     paths.push_back(readOnly);
-    // Velmora never changes anything of 2 GiB or more: a change there is
-    // not its own, whatever the bytes say.
-    const std::string huge = folder.Path("2 GiB.jpg");
-    WriteSparse(huge, Patched(kCameraPhoto, 12), 2LL << 30);
-    paths.push_back(huge);
-
     for (const std::string &path : paths)
-        if (path != huge)
-            untouched.Add(path);
-    const ULONGLONG hugeWritten = LastWriteTime(huge);
+        untouched.Add(path);
+    // Velmora never changes anything of 2 GiB or more: a change there is
+    // not its own, whatever the bytes say. The size of one of 4 GiB and
+    // 1 KiB reads 1 KiB in its lower 32 bits: the length of the changed
+    // photo it starts with.
+    const Bytes changedKiB = Patched(Photo({Exif(CameraTiff(true))}, 1024), 12);
+    struct Huge {
+        std::string path;
+        Bytes head;
+        LONGLONG size;
+        ULONGLONG written;
+    } huge[] = {
+        {folder.Path("2 GiB.jpg"), Patched(kCameraPhoto, 12), 2LL << 30, 0},
+        {folder.Path("4 GiB and 1 KiB.jpg"), changedKiB, (4LL << 30) + 1024, 0},
+    };
+    for (Huge &file : huge) {
+        WriteSparse(file.path, file.head, file.size);
+        file.written = LastWriteTime(file.path);
+        paths.push_back(file.path);
+    }
     Sleep(30);
 
     const RestoreRun run = RunRestore(paths);
     EXPECT_EQ(Summary(0, static_cast<int>(paths.size()), 0, 0), run.box);
     EXPECT_EQ(kEveryFileDone, run.exitCode);
     untouched.Check();
-    EXPECT_EQ(Patched(kCameraPhoto, 12), ReadHead(Widen(huge), kCameraPhoto.size()));
-    EXPECT_EQ(hugeWritten, LastWriteTime(huge));
+    for (const Huge &file : huge) {
+        EXPECT_EQ(file.head, ReadHead(Widen(file.path), file.head.size())) << file.path;
+        EXPECT_EQ(file.written, LastWriteTime(file.path)) << file.path;
+    }
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     for (const std::string &path : paths)
         EXPECT_TRUE(RenameAndDelete(path)) << path << ": no handle may be left";
