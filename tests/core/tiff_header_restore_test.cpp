@@ -396,16 +396,17 @@ TEST_P(RestoreTiffHeaderTest, RestoresTheProvenPlacesOnly)
     const uint32_t size = static_cast<uint32_t>(buffer.size());
     for (int run = 1; run <= c.velmoraRuns; run++)
         ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size)) << "Velmora's run " << run;
-    // As the restore program does: from the back, each proven one written.
-    uint32_t before = VelmoraChangeNotFound;
+    // As the restore program does: one search from the back, each proven
+    // change written as it is met.
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, buffer.data(), size);
     for (const Found &expected : c.found) {
-        const VelmoraChange change = FindVelmoraChange(buffer.data(), size, before);
+        const VelmoraChange change = NextVelmoraChange(search);
         ASSERT_EQ(expected, (Found{change.place, change.firstDirectory}));
         if (change.firstDirectory != FirstDirectoryUnproven)
             RestoredTiffHeader(change.firstDirectory, buffer.data() + change.place);
-        before = change.place;
     }
-    EXPECT_EQ(VelmoraChangeNotFound, FindVelmoraChange(buffer.data(), size, before).place);
+    EXPECT_EQ(VelmoraChangeNotFound, NextVelmoraChange(search).place);
     EXPECT_EQ(c.output, buffer);
 }
 
@@ -542,11 +543,12 @@ TEST(RestoreTiffHeader, UndoesVelmorasRunsOnRandomPhotos)
         // Each block is met once, the last first; the random gaps hold
         // Velmora's bytes now and then, never proven.
         size_t next = photo.blocks.size();
-        for (uint32_t before = VelmoraChangeNotFound;;) {
-            const VelmoraChange change = FindVelmoraChange(buffer.data(), size, before);
+        VelmoraChangeSearch search;
+        StartVelmoraChangeSearch(search, buffer.data(), size);
+        for (;;) {
+            const VelmoraChange change = NextVelmoraChange(search);
             if (change.place == VelmoraChangeNotFound)
                 break;
-            before = change.place;
             const bool isBlock = next > 0 && photo.blocks[next - 1] == change.place;
             if (change.firstDirectory == FirstDirectoryUnproven) {
                 ASSERT_EQ(kLittleEndianHeader, isBlock ? Bytes(kLittleEndianHeader) : original(change.place));
