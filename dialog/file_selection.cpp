@@ -1,6 +1,7 @@
 #include "../common/app_state.h"
 #include "../common/open_file_answer.h"
 #include "../common/texts.h"
+#include "../patch/patch.h"
 #include "main_dialog.h"
 
 static_assert(OpenFileRecordSizeV4 <= sizeof(OPENFILENAMEA));
@@ -63,7 +64,7 @@ void ProcessSelection(HWND hDlg)
     // is listed cut and never opened.
     int firstLength = lstrlenA(answer);
     if (!answer[firstLength + 1]) {
-        PatchListedPath(CopyIntoPath(0, answer));
+        PatchPath(CopyIntoPath(0, answer), true);
         return;
     }
 
@@ -72,5 +73,5 @@ void ProcessSelection(HWND hDlg)
     const bool folderFits = CopyIntoPath(0, answer) && CopyIntoPath(firstLength, "\\");
     const int folderLength = lstrlenA(AppState.pathBuffer);
     for (const char *name = answer + firstLength + 1; *name; name += lstrlenA(name) + 1)
-        PatchListedPath(CopyIntoPath(folderLength, name) && folderFits);
+        PatchPath(CopyIntoPath(folderLength, name) && folderFits, true);
 }

@@ -8,15 +8,6 @@
 #include "../patch/patch.h"
 #include "main_dialog.h"
 
-void PatchListedPath(bool pathFits)
-{
-    if (pathFits)
-        OpenForPatching(AppState.pathBuffer);
-    else
-        AppState.hFile = INVALID_HANDLE_VALUE;
-    PatchFile(true);
-}
-
 // Room after a line's end with the list scrolled to its right end: the list
 // draws its text a pixel or two in from the item's left edge.
 constexpr LONG ListLineMargin = 4;
@@ -94,7 +85,7 @@ static void OnDropFiles(HDROP drop)
         DragQueryFileA(drop, i, dropped, sizeof dropped);
         dropped[sizeof dropped - 1] = '\0';
         lstrcpynA(AppState.pathBuffer, dropped, sizeof AppState.pathBuffer);
-        PatchListedPath(static_cast<DWORD>(lstrlenA(dropped)) < sizeof AppState.pathBuffer);
+        PatchPath(static_cast<DWORD>(lstrlenA(dropped)) < sizeof AppState.pathBuffer, true);
     }
     DragFinish(drop);
 }

@@ -21,6 +21,15 @@ static DWORD BytesCoveredByView(DWORD fileSize)
     return fileSize < region.RegionSize ? fileSize : static_cast<DWORD>(region.RegionSize);
 }
 
+void PatchPath(bool pathFits, bool report)
+{
+    if (pathFits)
+        OpenForPatching(AppState.pathBuffer);
+    else
+        AppState.hFile = INVALID_HANDLE_VALUE;
+    PatchFile(report);
+}
+
 void PatchFile(bool report)
 {
     AppState.patchResult = NotChanged;

@@ -21,17 +21,13 @@ static bool LineFitsTheBox(const char *line, uint32_t length)
 static UINT RunBatch(uint32_t tokenCount)
 {
     for (uint32_t i = 1; i < tokenCount; i++) {
-        // A token too long for pathBuffer would arrive cut short and could
-        // name another, existing file: it is never opened, only listed.
+        // Measured whole: the copy into pathBuffer cuts a longer token.
         const bool fits = GetArgLength(i) < sizeof AppState.pathBuffer;
         GetArg(i, AppState.pathBuffer, sizeof AppState.pathBuffer);
-        if (fits) {
-            OpenForPatching(AppState.pathBuffer);
-            PatchFile(false);
-        } else {
+        PatchPath(fits, false);
+        if (!fits)
             DropSplitCharacter(AppState.pathBuffer);
-        }
-        if (!fits || AppState.stepFailed)
+        if (AppState.stepFailed)
             ListFailedFile(AppState.batchFailures, AppState.pathBuffer, !fits, LineFitsTheBox);
     }
     ComposeBatchReport(AppState.batchFailures, AppState.batchReport);
