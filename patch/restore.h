@@ -64,7 +64,8 @@ struct VelmoraChangeSearch {
     const uint8_t *buffer;
     uint32_t size;
     uint32_t below; // the next change is found before this place
-    uint32_t work;  // what is left of the work allowed for this buffer
+    uint32_t work;      // what is left of the work allowed for this buffer
+    uint32_t blockWork; // what is left of it for the block being judged
 };
 
 // Starts the search in a buffer that starts with FF D8 and is smaller than
@@ -77,13 +78,18 @@ void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer
 // - the eight bytes at k are Velmora's 49 49 2A 00 08 00 00 00,
 // - no big-endian header 4D 4D 00 2A starts before k (Velmora's rule
 // changes the first one, so nothing after one left unchanged is its work),
-// - and the directory at 8 does not read little-endian: there the block is
-// a genuine little-endian one, wherever it sits (a maker note's own block
-// too), since Velmora never changes a directory's entries.
+// - they are no genuine little-endian header: where such a header points,
+// at 8, a directory reads little-endian (Velmora never changes a
+// directory's entries),
+// - and they are not bytes of a value of the block before them (an
+// undefined value, say), unless the value is a maker note or a thumbnail,
+// which may hold a block of its own, ending with the value.
 // The first directory is proven (see OriginalFirstDirectory in the source)
 // where the block shows the one root that only its header points to.
-// The work is bounded by the buffer's size: past that bound a change is
-// reported unproven. Only reads the buffer.
+// Each block is judged on an allowance of work of its own, and all of them
+// on the buffer's, which grows with its size: a block whose allowance runs
+// out is reported unproven, and once the buffer's is spent every further
+// change is, without being read. Only reads the buffer.
 VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search);
 
 // The latest change before `before`, as NextVelmoraChange finds it.

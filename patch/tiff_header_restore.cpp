@@ -25,10 +25,10 @@ constexpr uint32_t SmallestDirectory = FirstEntry + EntrySize + NextSize;
 // SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE.
 constexpr uint8_t TypeSizeShift[12] = {0, 0, 1, 2, 3, 0, 0, 1, 2, 3, 2, 3};
 
-// The work allowed for one buffer, in directory entries and places looked
-// at: enough for every block of a camera's photo many times over, and
-// growing only with the buffer's size.
-constexpr uint32_t WorkPerByte = 16, WorkAtLeast = 1u << 22;
+// The work allowed, in directory entries and places looked at: for one
+// block, enough for a camera's many times over; for a buffer, growing only
+// with its size.
+constexpr uint32_t WorkPerBlock = 1u << 24, WorkPerByte = 16, WorkAtLeast = 1u << 25;
 
 uint32_t Read16(const uint8_t *p, TiffByteOrder order)
 {
@@ -155,15 +155,15 @@ bool Reads(const Block &block, uint32_t directory, uint32_t &examined)
     return !(otherReading.fits && otherReading.odd < otherReading.known && otherReading.odd <= reading.odd);
 }
 
-// Takes `units` of the buffer's work; false, and nothing left, when there
-// is not that much.
-bool Spend(VelmoraChangeSearch &search, uint32_t units)
+// Takes `units` of the work allowed for the block being judged; false,
+// and nothing left of it, when there is not that much.
+bool Spend(VelmoraChangeSearch &search, uint64_t units)
 {
-    if (units > search.work) {
-        search.work = 0;
+    if (units > search.blockWork) {
+        search.blockWork = 0;
         return false;
     }
-    search.work -= units;
+    search.blockWork -= units;
     return true;
 }
 
@@ -174,6 +174,38 @@ bool PaidReads(VelmoraChangeSearch &search, const Block &block, uint32_t directo
     uint32_t examined = 0;
     const bool reads = Reads(block, directory, examined);
     return Spend(search, 1 + examined) && reads;
+}
+
+// Whether the header at k is a genuine little-endian one, judged where it
+// points: Velmora never changes a directory's entries, so a block it
+// changed holds big-endian entries at 8 (or no directory there at all),
+// and a genuine header with Velmora's bytes points to a little-endian
+// directory at 8. Genuine is:
+// - a directory at 8 that fits the block read little-endian, with an entry
+// of a TIFF type, no more entries of an unknown type than of a TIFF type
+// (a camera's odd entry: one of two, say), and a big-endian reading that
+// does not fit with more entries of a TIFF type. A big-endian directory
+// read little-endian has no entry of a TIFF type at all: types 1 to 12
+// read as 256 and up;
+// - or an empty first directory whose next directory reads little-endian
+// (some cameras leave IFD0 empty before IFD1). Padding read this way has
+// no next directory.
+bool GenuineLittleEndian(VelmoraChangeSearch &search, uint32_t k, uint32_t end)
+{
+    const Block little = BlockAt(search.buffer, end, k, TiffByteOrder::LittleEndian);
+    if (!Spend(search, 1) || !Inside(little, VelmorasFirstDirectory, SmallestDirectory))
+        return false;
+    if (EntriesOf(little, VelmorasFirstDirectory) == 0) {
+        const uint32_t next = Read32(At(little, VelmorasFirstDirectory + FirstEntry), little.order);
+        return next != 0 && PaidReads(search, little, next);
+    }
+    uint32_t examined = 0;
+    const Reading reading = ReadEntries(little, VelmorasFirstDirectory, examined);
+    Block big = little;
+    big.order = TiffByteOrder::BigEndian;
+    const Reading bigReading = ReadEntries(big, VelmorasFirstDirectory, examined);
+    return Spend(search, examined) && reading.fits && reading.known != 0 && reading.odd <= reading.known &&
+           !(bigReading.fits && bigReading.known > reading.known);
 }
 
 // Whether a TIFF header of either byte order starts at `at`: a block of its
@@ -195,9 +227,13 @@ bool StartsTiffHeader(const Block &block, uint32_t at)
 constexpr uint16_t PointerTags[] = {0x8769, 0x8825, 0xA005};
 constexpr uint32_t Pointers = 1 + sizeof PointerTags / sizeof PointerTags[0];
 
-// A camera's block holds a handful of directories; one with more than this
-// is none that can be told apart.
+// A camera's block holds a handful of directories, and its maker note
+// some dozens of lookalikes; one with more than this is none that can be
+// told apart.
 constexpr uint32_t MostDirectories = 64;
+// The other TIFF headers looked at in a block: a thumbnail's, a maker
+// note's, the next block's.
+constexpr uint32_t MostHeaders = 8;
 
 struct Directory {
     uint32_t offset;
@@ -224,35 +260,43 @@ void Describe(const Block &block, uint32_t offset, Directory &directory)
     }
 }
 
-// Whether `length` bytes at `offset` lie wholly inside a value of more than
-// four bytes of one of the directories among `members` (a maker note, say,
-// with the blocks and directories of its own that its maker put there), or
-// inside the thumbnail that one of them points to (tags 0x0201 and
-// 0x0202), with the thumbnail's own EXIF.
-bool InAValue(const Block &block, const Directory *directories, uint32_t count, uint64_t members, uint32_t offset,
-              uint32_t length)
+// The end of a directory's table: its count, entries and next offset.
+uint32_t TableEnd(const Directory &directory)
 {
-    for (uint32_t d = 0; d < count; d++) {
-        if (!(members >> d & 1))
+    return directory.offset + FirstEntry + EntrySize * directory.entries + NextSize;
+}
+
+// Whether `length` bytes at `offset` lie within the `size` bytes at
+// `start`, for any 32-bit values.
+bool Within(uint32_t offset, uint32_t length, uint32_t start, uint32_t size)
+{
+    return offset >= start && offset - start <= size && length <= size - (offset - start);
+}
+
+// Whether `length` bytes at `offset` are the directory's: inside its
+// table, or inside one of its values of more than four bytes (a maker
+// note, say, with the blocks and directories of its own that its maker put
+// there), or inside the thumbnail it points to (tags 0x0201 and 0x0202),
+// with the thumbnail's own EXIF.
+bool Holds(const Block &block, const Directory &directory, uint32_t offset, uint32_t length)
+{
+    if (Within(offset, length, directory.offset, TableEnd(directory) - directory.offset))
+        return true;
+    uint32_t thumbnail = 0, thumbnailLength = 0;
+    for (uint32_t e = 0; e < directory.entries; e++) {
+        const uint8_t *entry = EntryAt(block, directory.offset, e);
+        const uint32_t tag = Read16(entry, block.order), value = Read32(entry + EntryValue, block.order);
+        uint32_t valueLength;
+        if (!ValueLength(block, entry, valueLength))
             continue;
-        uint32_t thumbnail = 0, thumbnailLength = 0;
-        for (uint32_t e = 0; e < directories[d].entries; e++) {
-            const uint8_t *entry = EntryAt(block, directories[d].offset, e);
-            const uint32_t tag = Read16(entry, block.order), value = Read32(entry + EntryValue, block.order);
-            uint32_t valueLength;
-            if (!ValueLength(block, entry, valueLength))
-                continue;
-            if (tag == 0x0201)
-                thumbnail = value;
-            else if (tag == 0x0202)
-                thumbnailLength = value;
-            else if (valueLength > 4 && offset >= value && valueLength >= length && offset - value <= valueLength - length)
-                return true;
-        }
-        if (offset >= thumbnail && thumbnailLength >= length && offset - thumbnail <= thumbnailLength - length)
+        if (tag == 0x0201)
+            thumbnail = value;
+        else if (tag == 0x0202)
+            thumbnailLength = value;
+        else if (valueLength > 4 && Within(offset, length, value, valueLength))
             return true;
     }
-    return false;
+    return Within(offset, length, thumbnail, thumbnailLength);
 }
 
 // Whether two directories play one part: the same pointer tags and next
@@ -268,16 +312,33 @@ bool SamePart(const Directory &a, const Directory &b)
     return any;
 }
 
-// Sets the `reaches` of each directory among `members`: the members its
-// pointers lead to, directly or through others.
-void Link(Directory *directories, uint32_t count, uint64_t members)
+// Whether the directory points to `offset`: as its next directory, or
+// with an entry of one LONG or IFD value that is that offset. Beside the
+// Exif, GPS and interoperability pointers, cameras point to directories of
+// their own so (a maker note's preview directory, SubIFDs).
+bool PointsTo(const Block &block, const Directory &directory, uint32_t offset)
+{
+    if (directory.pointer[0] == offset)
+        return true;
+    for (uint32_t e = 0; e < directory.entries; e++) {
+        const uint8_t *entry = EntryAt(block, directory.offset, e);
+        const uint32_t type = Read16(entry + EntryType, block.order);
+        if ((type == LongType || type == IfdType) && Read32(entry + EntryCount, block.order) == 1 &&
+            Read32(entry + EntryValue, block.order) == offset)
+            return true;
+    }
+    return false;
+}
+
+// Sets the `reaches` of each directory among `members`: the members it
+// points to, directly or through others.
+void Link(const Block &block, Directory *directories, uint32_t count, uint64_t members)
 {
     for (uint32_t d = 0; d < count; d++)
-        for (uint32_t p = 0; p < Pointers; p++)
-            for (uint32_t other = 0; other < count; other++)
-                if ((members >> d & 1) && (members >> other & 1) && other != d &&
-                    directories[d].pointer[p] == directories[other].offset)
-                    directories[d].reaches |= uint64_t{1} << other;
+        for (uint32_t other = 0; other < count; other++)
+            if ((members >> d & 1) && (members >> other & 1) && other != d &&
+                PointsTo(block, directories[d], directories[other].offset))
+                directories[d].reaches |= uint64_t{1} << other;
     // Each round adds one more step; no path is longer than `count` steps.
     for (uint32_t round = 0; round < count; round++)
         for (uint32_t d = 0; d < count; d++)
@@ -286,79 +347,134 @@ void Link(Directory *directories, uint32_t count, uint64_t members)
                     directories[d].reaches |= directories[other].reaches & ~(uint64_t{1} << d);
 }
 
+// Whether the bytes from 8 up to the first directory are what a camera or
+// an editor leaves there: zero padding, a few bytes too short to hold a
+// directory (a Pentax's 00 01), or the tables and values of the block's
+// own directories (the Exif directory at 8, an editor's old copy). Bytes
+// of some other layout there (a maker note's own) do not make a block
+// whose first directory lies further on.
+bool GapAccounted(const Block &block, const Directory *directories, uint32_t count, uint64_t members, uint32_t first)
+{
+    if (first - VelmorasFirstDirectory < SmallestDirectory)
+        return true;
+    for (uint32_t at = VelmorasFirstDirectory; at < first; at++) {
+        if (*At(block, at) == 0)
+            continue;
+        bool held = false;
+        for (uint32_t d = 0; d < count && !held; d++)
+            held = (members >> d & 1) && Holds(block, directories[d], at, 1);
+        if (!held)
+            return false;
+    }
+    return true;
+}
+
 // The first directory's offset that the header at k held before Velmora
-// wrote 8 over it, where the big-endian block proves it.
+// wrote 8 over it, where the big-endian block, up to `end`, proves it.
 //
 // The first directory is the block's root: the header points to it and no
 // directory of the block does (every other one is reached from it, or from
 // a directory it reaches). So:
-// 1. The block's directories are every place from 8 on where a directory
-//    reads big-endian, whatever bytes (zero or not) stand between 8 and
-//    the first of them, up to LargestBlockSize: no block in a JPEG reaches
-//    further.
-// 2. They end where another TIFF header (of either byte order) starts
-//    outside every value of theirs: from there on the bytes belong to a
-//    block whose offsets count from that header (a thumbnail's own EXIF,
-//    the multi-picture index). Such a header inside a value is the value's
-//    own (a maker note's).
-// 3. A directory inside a value or a thumbnail (a maker note's own
-//    directories, reached through a tag's value, never through a directory
-//    pointer) is no candidate, and its pointers count from its own block.
-// 4. A directory another one points to is not the first.
-// 5. A root that plays the part of a directory reached from another root
+// 1. Every place from 8 on where a directory reads big-endian is looked
+//    at, up to LargestBlockSize: no block in a JPEG reaches further.
+// 2. One that starts inside the entry table of one before it is a run of
+//    that table's bytes, no directory.
+// 3. The block ends at another TIFF header (of either byte order) that no
+//    directory before it holds in a value: from there on the bytes belong
+//    to a block whose offsets count from that header (the multi-picture
+//    index). One inside a value is the value's own (a maker note's, a
+//    thumbnail's).
+// 4. A directory inside a value or the thumbnail of another one is no
+//    member of the block: a maker note's own directories are reached
+//    through a tag's value, never through a directory pointer. Only a
+//    directory no other one holds vouches for its values so.
+// 5. A member another one points to is not the first.
+// 6. A root that plays the part of a directory reached from another root
 //    (the same pointers to the same directories) is a sub-directory an
 //    editor rewrote and left in place, not the first.
-// 6. What remains are the candidates. One is the first directory. An
+// 7. What remains are the candidates. One is the first directory. An
 //    editor that rewrites the first directory writes the new one behind
 //    the block's data, points the header at it and leaves the old one in
 //    place: two roots that play one part, the later the live one (a
 //    rewrite never puts the new copy in front of the old one it keeps).
 //    Any other pair of candidates, or more than one later copy, does not
 //    say which the header held: nothing is proven.
-// 7. Behind another block's header a directory laid out like this block's
+// 8. The bytes between 8 and the first directory are accounted for (see
+//    GapAccounted).
+// 9. Behind another block's header a directory laid out like this block's
 //    can play the first directory's part by chance: where one does, it
 //    cannot be told from a rewritten copy, and nothing is proven.
-uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k)
+uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_t end)
 {
-    const Block block = BlockAt(search.buffer, search.size, k, TiffByteOrder::BigEndian);
+    const Block block = BlockAt(search.buffer, end, k, TiffByteOrder::BigEndian);
     Directory directories[MostDirectories];
-    // The directories found, and among them those of this block outside
-    // every value: a value's bytes are its own writer's, and a lookalike
-    // directory there must not claim the bytes after it with a value of
-    // its own. A value lies behind the directory holding it, so each
-    // directory is weighed against those before it.
-    uint32_t count = 0, own = MostDirectories + 1; // own: how many stand before another block's header
-    uint64_t members = 0;
-    uint32_t memberEntries = 0;
+    uint32_t headers[MostHeaders];
+    uint32_t count = 0, headerCount = 0, entries = 0;
     for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, sizeof RewrittenTiffHeader); at++) {
         if (!Spend(search, 1))
             return FirstDirectoryUnproven;
         if (StartsTiffHeader(block, at)) {
-            if (own > count && Spend(search, memberEntries) &&
-                !InAValue(block, directories, count, members, at, sizeof RewrittenTiffHeader))
-                own = count;
+            if (headerCount < MostHeaders)
+                headers[headerCount++] = at;
             continue;
         }
         if (!Inside(block, at, SmallestDirectory) || !PaidReads(search, block, at))
             continue;
-        if (count == MostDirectories || !Spend(search, memberEntries))
+        if (count == MostDirectories)
             return FirstDirectoryUnproven;
         Describe(block, at, directories[count]);
-        if (own > count && !InAValue(block, directories, count, members, at, 1)) {
-            members |= uint64_t{1} << count;
-            memberEntries += directories[count].entries;
-        }
+        entries += directories[count].entries;
         count++;
     }
-    if (search.work == 0)
+    // Every directory is weighed against every other one, entry by entry,
+    // three times (held, members, links); closing the links and weighing
+    // the candidates take at most count^3 steps each.
+    if (!Spend(search, 3 * count * entries + 2 * count * count * count + MostHeaders * entries))
         return FirstDirectoryUnproven;
-    if (own > count)
-        own = count;
-
-    // Linking and weighing the candidates take at most count^3 steps each.
-    if (!Spend(search, 2 * count * count * count))
+    // Entry tables first: the directories come in the order they stand,
+    // and one that starts inside the table of one before it is a run of
+    // that table's bytes. Then values: a directory inside a value of
+    // another (a maker note's own) is no member either.
+    uint64_t tables = 0;
+    for (uint32_t d = 0, tablesEnd = 0; d < count; d++)
+        if (directories[d].offset >= tablesEnd) {
+            tables |= uint64_t{1} << d;
+            tablesEnd = TableEnd(directories[d]);
+        }
+    // The block ends at the first other header that no directory before
+    // it holds in a value.
+    uint32_t own = count; // the directories standing before that header
+    for (uint32_t h = 0; h < headerCount && own == count; h++) {
+        bool held = false;
+        for (uint32_t d = 0; d < count && directories[d].offset < headers[h] && !held; d++)
+            held = (tables >> d & 1) && Holds(block, directories[d], headers[h], sizeof RewrittenTiffHeader);
+        if (held)
+            continue;
+        own = 0;
+        while (own < count && directories[own].offset < headers[h])
+            own++;
+    }
+    // A header may come after the ones looked at: none of them may be
+    // outside every value then, as nothing tells where this block ends.
+    if (headerCount == MostHeaders && own == count)
         return FirstDirectoryUnproven;
-    Link(directories, count, members);
+    // Only a directory that no other one holds can vouch for what its
+    // values hold: a lookalike inside a value may claim anything.
+    uint64_t held = 0;
+    for (uint32_t d = 0; d < own; d++)
+        for (uint32_t other = 0; other < own; other++)
+            if (other != d && (tables >> other & 1) && Holds(block, directories[other], directories[d].offset, 1))
+                held |= uint64_t{1} << d;
+    uint64_t members = 0;
+    for (uint32_t d = 0; d < own; d++) {
+        bool inner = !(tables >> d & 1);
+        for (uint32_t other = 0; other < own && !inner; other++)
+            inner = other != d && (tables >> other & 1) && !(held >> other & 1) &&
+                    Holds(block, directories[other], directories[d].offset, 1);
+        if (!inner)
+            members |= uint64_t{1} << d;
+    }
+    Link(block, directories, count, members);
     uint64_t roots = members;
     for (uint32_t d = 0; d < count; d++)
         roots &= ~directories[d].reaches;
@@ -385,10 +501,81 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k)
     if (first == count)
         return FirstDirectoryUnproven;
     const uint32_t proven = live == count ? first : live;
+    if (!Spend(search, uint64_t{directories[proven].offset} * entries) ||
+        !GapAccounted(block, directories, count, members, directories[proven].offset))
+        return FirstDirectoryUnproven;
     for (uint32_t d = own; d < count; d++)
         if (SamePart(directories[d], directories[proven]))
             return FirstDirectoryUnproven;
     return directories[proven].offset;
+}
+
+
+// Where a place lies in the block before it: Velmora's bytes inside a
+// value of another block are that value's, unless the value is a block of
+// its own.
+enum class Enclosure {
+    None,     // no block before it holds it: a block of its own
+    OwnBlock, // a maker note or a thumbnail: a block of its own, ending with it
+    Data,     // any other value: bytes of a value, no header
+};
+
+// Finds what holds the eight bytes at k: the block whose header with
+// Velmora's bytes stands nearest before k (the EXIF block, genuine
+// little-endian or Velmora's change with a proven first directory), read
+// from its first directory along the directory pointers. A maker note
+// (tag 0x927C) and a thumbnail (with its own EXIF) may hold a block of
+// their own, which then ends where they end (`end`).
+Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t &end)
+{
+    uint32_t p = k;
+    while (p > 1 && k - p < LargestBlockOffset && !HasVelmorasBytes(search.buffer, p - 1))
+        p--;
+    if (!Spend(search, k - p + 1) || p <= 1 || k - p >= LargestBlockOffset)
+        return Enclosure::None;
+    p--;
+    const bool little = GenuineLittleEndian(search, p, search.size);
+    const uint32_t root = little ? VelmorasFirstDirectory : OriginalFirstDirectory(search, p, search.size);
+    if (root == FirstDirectoryUnproven)
+        return Enclosure::None;
+    const Block block = BlockAt(search.buffer, search.size, p, little ? TiffByteOrder::LittleEndian : TiffByteOrder::BigEndian);
+    const uint32_t offset = k - p;
+    uint32_t tree[MostDirectories], count = 1;
+    tree[0] = root;
+    for (uint32_t i = 0; i < count; i++) {
+        if (!PaidReads(search, block, tree[i]))
+            continue;
+        Directory directory;
+        Describe(block, tree[i], directory);
+        for (uint32_t d = 0; d < Pointers; d++) {
+            bool known = directory.pointer[d] == 0;
+            for (uint32_t j = 0; j < count && !known; j++)
+                known = tree[j] == directory.pointer[d];
+            if (!known && count < MostDirectories)
+                tree[count++] = directory.pointer[d];
+        }
+        uint32_t thumbnail = 0, thumbnailLength = 0;
+        for (uint32_t e = 0; e < directory.entries; e++) {
+            const uint8_t *entry = EntryAt(block, directory.offset, e);
+            const uint32_t tag = Read16(entry, block.order), value = Read32(entry + EntryValue, block.order);
+            uint32_t length;
+            if (!ValueLength(block, entry, length))
+                continue;
+            if (tag == 0x0201)
+                thumbnail = value;
+            else if (tag == 0x0202)
+                thumbnailLength = value;
+            else if (length > 4 && Within(offset, sizeof RewrittenTiffHeader, value, length)) {
+                end = p + value + length;
+                return tag == 0x927C ? Enclosure::OwnBlock : Enclosure::Data;
+            }
+        }
+        if (Within(offset, sizeof RewrittenTiffHeader, thumbnail, thumbnailLength)) {
+            end = p + thumbnail + thumbnailLength;
+            return Enclosure::OwnBlock;
+        }
+    }
+    return Enclosure::None;
 }
 
 } // namespace
@@ -402,7 +589,7 @@ bool DirectoryReads(const uint8_t *buffer, uint32_t size, uint32_t tiffStart, ui
 
 void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer, uint32_t size)
 {
-    search = {buffer, size, 0, 0};
+    search = {buffer, size, 0, 0, 0};
     if (size <= TailNeverChanged || size > LargestChangedSize || buffer[0] != 0xFF || buffer[1] != 0xD8)
         return;
     // Places run from 1 to size - 101; only those before the first
@@ -419,14 +606,19 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         if (!HasVelmorasBytes(search.buffer, k))
             continue;
         search.below = k;
-        const Block little = BlockAt(search.buffer, search.size, k, TiffByteOrder::LittleEndian);
-        // A genuine little-endian block: Velmora never changes a
-        // directory's entries, and none reads in both byte orders.
-        if (PaidReads(search, little, VelmorasFirstDirectory))
-            continue;
-        if (search.work == 0)
-            return {k, FirstDirectoryUnproven};
-        return {k, OriginalFirstDirectory(search, k)};
+        // Each block is judged on an allowance of its own, taken from what
+        // is left of the buffer's: one that cannot be proven does not use
+        // up what the next one needs, and once the buffer's is spent, no
+        // place is read any further.
+        const uint32_t allowance = search.work < WorkPerBlock ? search.work : WorkPerBlock;
+        search.blockWork = allowance;
+        uint32_t end = search.size;
+        const Enclosure enclosure = Enclose(search, k, end);
+        const bool genuine = enclosure == Enclosure::Data || GenuineLittleEndian(search, k, end);
+        const uint32_t firstDirectory = genuine ? FirstDirectoryUnproven : OriginalFirstDirectory(search, k, end);
+        search.work -= allowance - search.blockWork;
+        if (!genuine || search.blockWork == 0)
+            return {k, firstDirectory};
     }
     search.below = 0;
     return {VelmoraChangeNotFound, FirstDirectoryUnproven};
