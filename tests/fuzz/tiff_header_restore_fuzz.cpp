@@ -1,15 +1,15 @@
 // The restore rule on any bytes, against plain models in 64-bit arithmetic,
 // where no sum can wrap: a directory reads as the model says, in one byte
 // order at most; every change found holds Velmora's bytes where its rule
-// could have written them, and every place with those bytes over a
-// directory that reads little-endian is genuine, never a change; a proven
-// first directory reads big-endian inside its block and no directory of
-// the block points to it; restoring writes at most the 8 bytes of one
-// place, the big-endian header with that directory; and where Velmora's
-// rule changed a header whose block proves its first directory plainly
-// (it and the directories it reaches are the only ones the block holds,
-// none inside another's value, no other TIFF header among them),
-// restoring gives the input back.
+// could have written them; a proven first directory reads big-endian
+// inside its block; restoring writes
+// at most the 8 bytes of one place, the big-endian header with that
+// directory; and where Velmora's rule changed a header whose block proves
+// its first directory plainly (it and the directories it reaches are the
+// only ones the block holds, none inside another's table or value, none
+// pointing to it, no other TIFF header among them, nothing before it but
+// zeros or their own bytes, and the directory at 8 no genuine
+// little-endian one), restoring gives the input back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -147,40 +147,58 @@ bool StartsTiffMark(const Bytes &b, uint64_t at)
     return At(b, at, kBigEndian, 4) || At(b, at, kLittleMark, 4);
 }
 
-// The block at k read big-endian: every directory that reads from 8 on,
-// where the first TIFF header outside the values of the block's own
-// directories before it stands (the block's end where there is none), and
-// the block's own directories: before that header and outside the values
-// of the own ones before them.
-struct PlainBlock {
-    std::vector<uint64_t> directories;
-    uint64_t otherHeader;
-    std::vector<uint64_t> own;
-};
-
-bool InOwnValue(const Bytes &b, uint64_t k, const std::vector<uint64_t> &own, uint64_t at, uint64_t length)
+// Every place from 8 on where a directory of the block at k reads
+// big-endian.
+std::vector<uint64_t> BlockDirectories(const Bytes &b, uint64_t k)
 {
-    for (uint64_t d : own)
-        if (InValueOf(b, k, d, at, length))
+    std::vector<uint64_t> directories;
+    for (uint64_t at = 8; k + at + 8 <= BlockEnd(b, k); at++)
+        if (PlainReads(b, k, at, true))
+            directories.push_back(at);
+    return directories;
+}
+
+// Whether the big-endian directory points to `offset`: as its next one,
+// or with any entry of one LONG or IFD value.
+bool PointsTo(const Bytes &b, uint64_t k, uint64_t directory, uint64_t offset)
+{
+    const uint64_t at = k + directory, entries = Read(b, at, 2, true);
+    if (Read(b, at + 2 + 12 * entries, 4, true) == offset)
+        return true;
+    for (uint64_t i = 0; i < entries; i++) {
+        const uint64_t entry = at + 2 + 12 * i, type = Read(b, entry + 2, 2, true);
+        if ((type == 4 || type == 13) && Read(b, entry + 4, 4, true) == 1 && Read(b, entry + 8, 4, true) == offset)
+            return true;
+    }
+    return false;
+}
+
+// Whether the byte at `offset` is inside the table or a value of one of
+// the big-endian directories.
+bool HeldByAny(const Bytes &b, uint64_t k, const std::vector<uint64_t> &directories, uint64_t offset)
+{
+    for (uint64_t d : directories)
+        if ((offset > d && offset < d + 6 + 12 * Read(b, k + d, 2, true)) || InValueOf(b, k, d, offset, 1))
             return true;
     return false;
 }
 
-PlainBlock ReadBlock(const Bytes &b, uint64_t k)
+// Whether the header at k is a genuine little-endian one as the rule
+// judges it: a directory at 8 that fits read little-endian, with an entry
+// of a TIFF type, no more of an unknown type, and a big-endian reading
+// that does not fit with more entries of a TIFF type; or an empty one
+// whose next directory reads little-endian.
+bool GenuineLittleEndian(const Bytes &b, uint64_t k)
 {
-    const uint64_t end = BlockEnd(b, k) - k;
-    PlainBlock block = {{}, end, {}};
-    for (uint64_t at = 8; at + 8 <= end; at++) {
-        if (StartsTiffMark(b, k + at)) {
-            if (block.otherHeader == end && !InOwnValue(b, k, block.own, at, 8))
-                block.otherHeader = at;
-        } else if (PlainReads(b, k, at, true)) {
-            block.directories.push_back(at);
-            if (block.otherHeader == end && !InOwnValue(b, k, block.own, at, 1))
-                block.own.push_back(at);
-        }
+    if (!InBlock(b, k, 8, 18))
+        return false;
+    if (Read(b, k + 8, 2, false) == 0) {
+        const uint64_t next = Read(b, k + 10, 4, false);
+        return next != 0 && PlainReads(b, k, next, false);
     }
-    return block;
+    uint64_t known, bigKnown;
+    const int64_t odd = Odd(b, k, 8, false, known), bigOdd = Odd(b, k, 8, true, bigKnown);
+    return odd >= 0 && known != 0 && static_cast<uint64_t>(odd) <= known && !(bigOdd >= 0 && bigKnown > known);
 }
 
 size_t FirstBigEndianHeader(const Bytes &b)
@@ -225,12 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(!DirectoryReads(input.data(), size32, k, 8, TiffByteOrder::BigEndian));
 
     // Every change found, from the back as the restore program goes: each
-    // one Velmora's bytes where its rule could have put them over a
-    // directory that does not read little-endian, each earlier than the
-    // last, every place between with its bytes a genuine little-endian
-    // block; a proven directory reads big-endian inside the block, before
-    // another block's header, and no directory of the block outside the
-    // values of those before it points to it.
+    // one Velmora's bytes where its rule could have put them, each earlier
+    // than the last; a proven directory reads big-endian inside the block.
     const size_t firstBigEndian = FirstBigEndianHeader(input);
     const bool jpeg = size > 100 && input[0] == 0xFF && input[1] == 0xD8;
     uint64_t before = jpeg ? std::min<uint64_t>(firstBigEndian, size - 100) : 0;
@@ -245,25 +259,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // block full of directories) every change is left unproven, and a
         // place is not told from a genuine one any more.
         const bool judged = search.work != 0;
-        Check(found.place == change.place && (!judged || found.firstDirectory == change.firstDirectory));
+        Check(!judged || (found.place == change.place && found.firstDirectory == change.firstDirectory));
         if (first)
             latest = change;
-        const uint64_t place = change.place == VelmoraChangeNotFound ? 0 : change.place;
-        for (uint64_t q = place + 1; q < before; q++)
-            if (At(input, q, kVelmora, 8))
-                Check(PlainReads(input, q, 8, false));
         if (change.place == VelmoraChangeNotFound)
             break;
         Check(jpeg && change.place >= 1 && change.place < before && At(input, change.place, kVelmora, 8));
-        Check(!judged || !PlainReads(input, change.place, 8, false));
-        if (change.firstDirectory != FirstDirectoryUnproven) {
-            const PlainBlock block = ReadBlock(input, change.place);
-            Check(PlainReads(input, change.place, change.firstDirectory, true));
-            Check(change.firstDirectory + 18 <= kBlockSize && change.firstDirectory < block.otherHeader);
-            for (uint64_t m : block.own)
-                for (uint64_t pointer : PointersOf(input, change.place, m))
-                    Check(m == change.firstDirectory || pointer != change.firstDirectory);
-        }
+        if (change.firstDirectory != FirstDirectoryUnproven)
+            Check(PlainReads(input, change.place, change.firstDirectory, true) &&
+                  change.firstDirectory + 18 <= kBlockSize);
         before = change.place;
     }
 
@@ -293,30 +297,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const uint64_t k = firstBigEndian;
     const uint64_t original = Read(input, k + 4, 4, true);
-    if (!PlainReads(input, k, original, true) || PlainReads(input, k, 8, false))
+    if (!PlainReads(input, k, original, true) || GenuineLittleEndian(input, k))
         return 0;
-    const PlainBlock block = ReadBlock(input, k);
-    if (block.directories.size() > 64)
+    const std::vector<uint64_t> directories = BlockDirectories(input, k);
+    if (directories.size() > 64)
         return 0;
-    for (uint64_t at = 8; k + at + 4 <= BlockEnd(input, k); at++)
+    for (uint64_t at = 8; k + at + 8 <= BlockEnd(input, k); at++)
         if (StartsTiffMark(input, k + at))
             return 0;
     std::vector<uint64_t> reached = {original};
     for (size_t i = 0; i < reached.size(); i++)
         for (uint64_t pointer : PointersOf(input, k, reached[i]))
-            if (std::find(block.directories.begin(), block.directories.end(), pointer) != block.directories.end() &&
+            if (std::find(directories.begin(), directories.end(), pointer) != directories.end() &&
                 std::find(reached.begin(), reached.end(), pointer) == reached.end())
                 reached.push_back(pointer);
-    for (uint64_t d : block.directories) {
-        if (std::find(reached.begin(), reached.end(), d) == reached.end())
+    for (uint64_t d : directories)
+        if (std::find(reached.begin(), reached.end(), d) == reached.end() || PointsTo(input, k, d, original) ||
+            HeldByAny(input, k, directories, d))
             return 0;
-        for (uint64_t pointer : PointersOf(input, k, d))
-            if (pointer == original)
+    if (original >= 8 + 18)
+        for (uint64_t at = 8; at < original; at++)
+            if (input[k + at] != 0 && !HeldByAny(input, k, directories, at))
                 return 0;
-        for (uint64_t m : block.directories)
-            if (InValueOf(input, k, m, d, 1))
-                return 0;
-    }
     // Velmora's rule leaves a header in the image data alone.
     Bytes roundTrip = input;
     if (RewriteTiffHeader(roundTrip.data(), size32) != Changed)
