@@ -176,36 +176,59 @@ bool PaidReads(VelmoraChangeSearch &search, const Block &block, uint32_t directo
     return Spend(search, 1 + examined) && reads;
 }
 
-// Whether the header at k is a genuine little-endian one, judged where it
-// points: Velmora never changes a directory's entries, so a block it
-// changed holds big-endian entries at 8 (or no directory there at all),
-// and a genuine header with Velmora's bytes points to a little-endian
-// directory at 8. Genuine is:
-// - a directory at 8 that fits the block read little-endian, with an entry
-// of a TIFF type, no more entries of an unknown type than of a TIFF type
-// (a camera's odd entry: one of two, say), and a big-endian reading that
-// does not fit with more entries of a TIFF type. A big-endian directory
-// read little-endian has no entry of a TIFF type at all: types 1 to 12
-// read as 256 and up;
-// - or an empty first directory whose next directory reads little-endian
-// (some cameras leave IFD0 empty before IFD1). Padding read this way has
-// no next directory.
-bool GenuineLittleEndian(VelmoraChangeSearch &search, uint32_t k, uint32_t end)
+// How the directory at 8 behind a header with Velmora's bytes reads
+// little-endian. Velmora never changes a directory's entries, so a block it
+// changed holds big-endian entries there (or no directory at all), and a
+// genuine header with Velmora's bytes points to a little-endian directory
+// at 8.
+enum class LittleEndianReading {
+    // A directory that fits the block, with an entry of a TIFF type, no
+    // more entries of an unknown type than of a TIFF type (a camera's odd
+    // entry: one of two, say), and a big-endian reading that does not fit
+    // with more entries of a TIFF type; a big-endian directory read
+    // little-endian has no entry of a TIFF type at all, as types 1 to 12
+    // read as 256 and up. Or an empty first directory whose next one reads
+    // little-endian (some cameras leave IFD0 empty before IFD1); padding
+    // read so has no next directory.
+    Genuine,
+    // A directory that fits but reads no better: mostly entries of unknown
+    // types, as a camera's genuine one may have. Only a big-endian
+    // directory at 8 itself then tells it apart.
+    Fits,
+    // No directory that fits: nothing a genuine block shows.
+    Fails,
+};
+
+// Whether a directory of a block already known to be one of its own order
+// fits it, with an entry of a TIFF type and no more of an unknown type (an
+// IFD pointer of type 13 beside a value, say); paid for with the entries
+// looked at.
+bool Fits(VelmoraChangeSearch &search, const Block &block, uint32_t directory)
+{
+    uint32_t examined = 0;
+    const Reading reading = ReadEntries(block, directory, examined);
+    return Spend(search, 1 + examined) && reading.fits && reading.known != 0 && reading.odd <= reading.known;
+}
+
+LittleEndianReading ReadLittleEndianAt8(VelmoraChangeSearch &search, uint32_t k, uint32_t end)
 {
     const Block little = BlockAt(search.buffer, end, k, TiffByteOrder::LittleEndian);
     if (!Spend(search, 1) || !Inside(little, VelmorasFirstDirectory, SmallestDirectory))
-        return false;
+        return LittleEndianReading::Fails;
     if (EntriesOf(little, VelmorasFirstDirectory) == 0) {
         const uint32_t next = Read32(At(little, VelmorasFirstDirectory + FirstEntry), little.order);
-        return next != 0 && PaidReads(search, little, next);
+        return next != 0 && PaidReads(search, little, next) ? LittleEndianReading::Genuine : LittleEndianReading::Fails;
     }
     uint32_t examined = 0;
     const Reading reading = ReadEntries(little, VelmorasFirstDirectory, examined);
     Block big = little;
     big.order = TiffByteOrder::BigEndian;
     const Reading bigReading = ReadEntries(big, VelmorasFirstDirectory, examined);
-    return Spend(search, examined) && reading.fits && reading.known != 0 && reading.odd <= reading.known &&
-           !(bigReading.fits && bigReading.known > reading.known);
+    if (!Spend(search, examined) || !reading.fits)
+        return LittleEndianReading::Fails;
+    return reading.known != 0 && reading.odd <= reading.known && !(bigReading.fits && bigReading.known > reading.known)
+               ? LittleEndianReading::Genuine
+               : LittleEndianReading::Fits;
 }
 
 // Whether a TIFF header of either byte order starts at `at`: a block of its
@@ -511,39 +534,45 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_
 }
 
 
-// Where a place lies in the block before it: Velmora's bytes inside a
-// value of another block are that value's, unless the value is a block of
-// its own.
+// Where a place lies among the blocks before it: Velmora's bytes inside a
+// value or an entry table of another block are bytes of that block, unless
+// the value is a block of its own.
 enum class Enclosure {
     None,     // no block before it holds it: a block of its own
-    OwnBlock, // a maker note or a thumbnail: a block of its own, ending with it
-    Data,     // any other value: bytes of a value, no header
+    OwnBlock, // in a maker note or a thumbnail: a block of its own, ending with it
+    Data,     // in any other value or in an entry table
 };
 
-// Finds what holds the eight bytes at k: the block whose header with
-// Velmora's bytes stands nearest before k (the EXIF block, genuine
-// little-endian or Velmora's change with a proven first directory), read
-// from its first directory along the directory pointers. A maker note
-// (tag 0x927C) and a thumbnail (with its own EXIF) may hold a block of
-// their own, which then ends where they end (`end`).
-Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t &end)
+// The little-endian TIFF headers looked at before a place, the nearest
+// first, for a block that holds it.
+constexpr uint32_t MostEnclosingHeaders = 4;
+
+// The first directory of the block whose little-endian header stands at p
+// and the byte order it reads in: a genuine block with Velmora's bytes or
+// another offset, or Velmora's change with a proven first directory.
+uint32_t FirstDirectoryAt(VelmoraChangeSearch &search, uint32_t p, TiffByteOrder &order)
 {
-    uint32_t p = k;
-    while (p > 1 && k - p < LargestBlockOffset && !HasVelmorasBytes(search.buffer, p - 1))
-        p--;
-    if (!Spend(search, k - p + 1) || p <= 1 || k - p >= LargestBlockOffset)
-        return Enclosure::None;
-    p--;
-    const bool little = GenuineLittleEndian(search, p, search.size);
-    const uint32_t root = little ? VelmorasFirstDirectory : OriginalFirstDirectory(search, p, search.size);
-    if (root == FirstDirectoryUnproven)
-        return Enclosure::None;
-    const Block block = BlockAt(search.buffer, search.size, p, little ? TiffByteOrder::LittleEndian : TiffByteOrder::BigEndian);
-    const uint32_t offset = k - p;
+    order = TiffByteOrder::LittleEndian;
+    if (!HasVelmorasBytes(search.buffer, p)) {
+        const Block block = BlockAt(search.buffer, search.size, p, order);
+        const uint32_t first = Read32(At(block, 4), order);
+        return Fits(search, block, first) ? first : FirstDirectoryUnproven;
+    }
+    if (ReadLittleEndianAt8(search, p, search.size) == LittleEndianReading::Genuine)
+        return VelmorasFirstDirectory;
+    order = TiffByteOrder::BigEndian;
+    return OriginalFirstDirectory(search, p, search.size);
+}
+
+// What the block at p holds of the eight bytes at k (offset `offset` in
+// it), read from its first directory along the directory pointers; `end`
+// is where what holds them ends.
+Enclosure Held(VelmoraChangeSearch &search, const Block &block, uint32_t root, uint32_t offset, uint32_t &end)
+{
     uint32_t tree[MostDirectories], count = 1;
     tree[0] = root;
     for (uint32_t i = 0; i < count; i++) {
-        if (!PaidReads(search, block, tree[i]))
+        if (!Fits(search, block, tree[i]))
             continue;
         Directory directory;
         Describe(block, tree[i], directory);
@@ -553,6 +582,10 @@ Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t &end)
                 known = tree[j] == directory.pointer[d];
             if (!known && count < MostDirectories)
                 tree[count++] = directory.pointer[d];
+        }
+        if (Within(offset, 1, directory.offset, TableEnd(directory) - directory.offset)) {
+            end = block.start + TableEnd(directory);
+            return Enclosure::Data;
         }
         uint32_t thumbnail = 0, thumbnailLength = 0;
         for (uint32_t e = 0; e < directory.entries; e++) {
@@ -565,15 +598,42 @@ Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t &end)
                 thumbnail = value;
             else if (tag == 0x0202)
                 thumbnailLength = value;
-            else if (length > 4 && Within(offset, sizeof RewrittenTiffHeader, value, length)) {
-                end = p + value + length;
+            else if (length > 4 && Within(offset, 1, value, length)) {
+                end = block.start + value + length;
                 return tag == 0x927C ? Enclosure::OwnBlock : Enclosure::Data;
             }
         }
-        if (Within(offset, sizeof RewrittenTiffHeader, thumbnail, thumbnailLength)) {
-            end = p + thumbnail + thumbnailLength;
+        if (Within(offset, 1, thumbnail, thumbnailLength)) {
+            end = block.start + thumbnail + thumbnailLength;
             return Enclosure::OwnBlock;
         }
+    }
+    return Enclosure::None;
+}
+
+// What holds the eight bytes at k: among the blocks whose little-endian
+// headers stand up to LargestBlockOffset before k, the nearest that holds
+// them in a table or a value. A maker note (tag 0x927C) and a thumbnail
+// (with its own EXIF) may hold a block of their own, which then ends where
+// they end (`end`).
+Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t &end)
+{
+    uint32_t p = k;
+    for (uint32_t tries = 0; tries < MostEnclosingHeaders; tries++) {
+        do
+            p--;
+        while (p > 0 && k - p < LargestBlockOffset &&
+               !(search.buffer[p] == 0x49 && search.buffer[p + 1] == 0x49 && search.buffer[p + 2] == 0x2A &&
+                 search.buffer[p + 3] == 0x00));
+        if (!Spend(search, k - p) || p == 0 || k - p >= LargestBlockOffset)
+            return Enclosure::None;
+        TiffByteOrder order;
+        const uint32_t root = FirstDirectoryAt(search, p, order);
+        if (root == FirstDirectoryUnproven)
+            continue;
+        const Enclosure enclosure = Held(search, BlockAt(search.buffer, search.size, p, order), root, k - p, end);
+        if (enclosure != Enclosure::None)
+            return enclosure;
     }
     return Enclosure::None;
 }
@@ -614,10 +674,18 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         search.blockWork = allowance;
         uint32_t end = search.size;
         const Enclosure enclosure = Enclose(search, k, end);
-        const bool genuine = enclosure == Enclosure::Data || GenuineLittleEndian(search, k, end);
-        const uint32_t firstDirectory = genuine ? FirstDirectoryUnproven : OriginalFirstDirectory(search, k, end);
+        const LittleEndianReading little = ReadLittleEndianAt8(search, k, end);
+        // Bytes of a value or a table may have been a big-endian header
+        // Velmora changed (its rule changes the first one wherever it
+        // stands), but nothing there tells what stood behind it.
+        uint32_t firstDirectory = FirstDirectoryUnproven;
+        if (enclosure != Enclosure::Data && little != LittleEndianReading::Genuine) {
+            firstDirectory = OriginalFirstDirectory(search, k, end);
+            if (little == LittleEndianReading::Fits && firstDirectory != VelmorasFirstDirectory)
+                firstDirectory = FirstDirectoryUnproven;
+        }
         search.work -= allowance - search.blockWork;
-        if (!genuine || search.blockWork == 0)
+        if (little != LittleEndianReading::Genuine || search.blockWork == 0)
             return {k, firstDirectory};
     }
     search.below = 0;
