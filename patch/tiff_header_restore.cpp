@@ -392,6 +392,94 @@ bool GapAccounted(const Block &block, const Directory *directories, uint32_t cou
     return true;
 }
 
+// The directories of a big-endian block and its members (steps 1 to 4 of
+// OriginalFirstDirectory).
+struct Survey {
+    Directory directories[MostDirectories];
+    uint32_t count;
+    uint32_t own;     // the directories standing before another block's header
+    uint64_t members; // by index
+    uint32_t entries; // of all the directories
+};
+
+// Surveys the big-endian block; false where it cannot be told apart: more
+// directories or headers than are looked at, or the work allowed spent.
+bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, Survey &survey)
+{
+    Directory *directories = survey.directories;
+    uint32_t headers[MostHeaders];
+    uint32_t count = 0, headerCount = 0, entries = 0;
+    for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, sizeof RewrittenTiffHeader); at++) {
+        if (!Spend(search, 1))
+            return false;
+        if (StartsTiffHeader(block, at)) {
+            if (headerCount < MostHeaders)
+                headers[headerCount++] = at;
+            continue;
+        }
+        if (!Inside(block, at, SmallestDirectory) || !PaidReads(search, block, at))
+            continue;
+        if (count == MostDirectories)
+            return false;
+        Describe(block, at, directories[count]);
+        entries += directories[count].entries;
+        count++;
+    }
+    // Every directory is weighed against every other one, entry by entry,
+    // three times (held, members, links); closing the links and weighing
+    // the candidates take at most count^3 steps each.
+    if (!Spend(search, 3 * count * entries + 2 * count * count * count + MostHeaders * entries))
+        return false;
+    // Entry tables first: the directories come in the order they stand,
+    // and one that starts inside the table of one before it is a run of
+    // that table's bytes. Then values: a directory inside a value of
+    // another (a maker note's own) is no member either.
+    uint64_t tables = 0;
+    for (uint32_t d = 0, tablesEnd = 0; d < count; d++)
+        if (directories[d].offset >= tablesEnd) {
+            tables |= uint64_t{1} << d;
+            tablesEnd = TableEnd(directories[d]);
+        }
+    // The block ends at the first other header that no directory before
+    // it holds in a value.
+    uint32_t own = count;
+    for (uint32_t h = 0; h < headerCount && own == count; h++) {
+        bool held = false;
+        for (uint32_t d = 0; d < count && directories[d].offset < headers[h] && !held; d++)
+            held = (tables >> d & 1) && Holds(block, directories[d], headers[h], sizeof RewrittenTiffHeader);
+        if (held)
+            continue;
+        own = 0;
+        while (own < count && directories[own].offset < headers[h])
+            own++;
+    }
+    // A header may come after the ones looked at: none of them may be
+    // outside every value then, as nothing tells where this block ends.
+    if (headerCount == MostHeaders && own == count)
+        return false;
+    // Only a directory that no other one holds can vouch for what its
+    // values hold: a lookalike inside a value may claim anything.
+    uint64_t held = 0;
+    for (uint32_t d = 0; d < own; d++)
+        for (uint32_t other = 0; other < own; other++)
+            if (other != d && (tables >> other & 1) && Holds(block, directories[other], directories[d].offset, 1))
+                held |= uint64_t{1} << d;
+    uint64_t members = 0;
+    for (uint32_t d = 0; d < own; d++) {
+        bool inner = !(tables >> d & 1);
+        for (uint32_t other = 0; other < own && !inner; other++)
+            inner = other != d && (tables >> other & 1) && !(held >> other & 1) &&
+                    Holds(block, directories[other], directories[d].offset, 1);
+        if (!inner)
+            members |= uint64_t{1} << d;
+    }
+    survey.count = count;
+    survey.own = own;
+    survey.members = members;
+    survey.entries = entries;
+    return true;
+}
+
 // The first directory's offset that the header at k held before Velmora
 // wrote 8 over it, where the big-endian block, up to `end`, proves it.
 //
@@ -430,73 +518,12 @@ bool GapAccounted(const Block &block, const Directory *directories, uint32_t cou
 uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_t end)
 {
     const Block block = BlockAt(search.buffer, end, k, TiffByteOrder::BigEndian);
-    Directory directories[MostDirectories];
-    uint32_t headers[MostHeaders];
-    uint32_t count = 0, headerCount = 0, entries = 0;
-    for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, sizeof RewrittenTiffHeader); at++) {
-        if (!Spend(search, 1))
-            return FirstDirectoryUnproven;
-        if (StartsTiffHeader(block, at)) {
-            if (headerCount < MostHeaders)
-                headers[headerCount++] = at;
-            continue;
-        }
-        if (!Inside(block, at, SmallestDirectory) || !PaidReads(search, block, at))
-            continue;
-        if (count == MostDirectories)
-            return FirstDirectoryUnproven;
-        Describe(block, at, directories[count]);
-        entries += directories[count].entries;
-        count++;
-    }
-    // Every directory is weighed against every other one, entry by entry,
-    // three times (held, members, links); closing the links and weighing
-    // the candidates take at most count^3 steps each.
-    if (!Spend(search, 3 * count * entries + 2 * count * count * count + MostHeaders * entries))
+    Survey survey;
+    if (!SurveyBlock(search, block, survey))
         return FirstDirectoryUnproven;
-    // Entry tables first: the directories come in the order they stand,
-    // and one that starts inside the table of one before it is a run of
-    // that table's bytes. Then values: a directory inside a value of
-    // another (a maker note's own) is no member either.
-    uint64_t tables = 0;
-    for (uint32_t d = 0, tablesEnd = 0; d < count; d++)
-        if (directories[d].offset >= tablesEnd) {
-            tables |= uint64_t{1} << d;
-            tablesEnd = TableEnd(directories[d]);
-        }
-    // The block ends at the first other header that no directory before
-    // it holds in a value.
-    uint32_t own = count; // the directories standing before that header
-    for (uint32_t h = 0; h < headerCount && own == count; h++) {
-        bool held = false;
-        for (uint32_t d = 0; d < count && directories[d].offset < headers[h] && !held; d++)
-            held = (tables >> d & 1) && Holds(block, directories[d], headers[h], sizeof RewrittenTiffHeader);
-        if (held)
-            continue;
-        own = 0;
-        while (own < count && directories[own].offset < headers[h])
-            own++;
-    }
-    // A header may come after the ones looked at: none of them may be
-    // outside every value then, as nothing tells where this block ends.
-    if (headerCount == MostHeaders && own == count)
-        return FirstDirectoryUnproven;
-    // Only a directory that no other one holds can vouch for what its
-    // values hold: a lookalike inside a value may claim anything.
-    uint64_t held = 0;
-    for (uint32_t d = 0; d < own; d++)
-        for (uint32_t other = 0; other < own; other++)
-            if (other != d && (tables >> other & 1) && Holds(block, directories[other], directories[d].offset, 1))
-                held |= uint64_t{1} << d;
-    uint64_t members = 0;
-    for (uint32_t d = 0; d < own; d++) {
-        bool inner = !(tables >> d & 1);
-        for (uint32_t other = 0; other < own && !inner; other++)
-            inner = other != d && (tables >> other & 1) && !(held >> other & 1) &&
-                    Holds(block, directories[other], directories[d].offset, 1);
-        if (!inner)
-            members |= uint64_t{1} << d;
-    }
+    Directory *directories = survey.directories;
+    const uint32_t count = survey.count, own = survey.own, entries = survey.entries;
+    const uint64_t members = survey.members;
     Link(block, directories, count, members);
     uint64_t roots = members;
     for (uint32_t d = 0; d < count; d++)
@@ -547,27 +574,40 @@ enum class Enclosure {
 // first, for a block that holds it.
 constexpr uint32_t MostEnclosingHeaders = 4;
 
-// The first directory of the block whose little-endian header stands at p
-// and the byte order it reads in: a genuine block with Velmora's bytes or
-// another offset, or Velmora's change with a proven first directory.
-uint32_t FirstDirectoryAt(VelmoraChangeSearch &search, uint32_t p, TiffByteOrder &order)
+// What the directory holds of the byte at `offset`: in its entry table or
+// a value, or in a maker note (tag 0x927C) or the thumbnail, which may hold
+// a block of their own; `end` is where what holds it ends.
+Enclosure HeldBy(const Block &block, const Directory &directory, uint32_t offset, uint32_t &end)
 {
-    order = TiffByteOrder::LittleEndian;
-    if (!HasVelmorasBytes(search.buffer, p)) {
-        const Block block = BlockAt(search.buffer, search.size, p, order);
-        const uint32_t first = Read32(At(block, 4), order);
-        return Fits(search, block, first) ? first : FirstDirectoryUnproven;
+    if (Within(offset, 1, directory.offset, TableEnd(directory) - directory.offset)) {
+        end = block.start + TableEnd(directory);
+        return Enclosure::Data;
     }
-    if (ReadLittleEndianAt8(search, p, search.size) == LittleEndianReading::Genuine)
-        return VelmorasFirstDirectory;
-    order = TiffByteOrder::BigEndian;
-    return OriginalFirstDirectory(search, p, search.size);
+    uint32_t thumbnail = 0, thumbnailLength = 0;
+    for (uint32_t e = 0; e < directory.entries; e++) {
+        const uint8_t *entry = EntryAt(block, directory.offset, e);
+        const uint32_t tag = Read16(entry, block.order), value = Read32(entry + EntryValue, block.order);
+        uint32_t length;
+        if (!ValueLength(block, entry, length))
+            continue;
+        if (tag == 0x0201)
+            thumbnail = value;
+        else if (tag == 0x0202)
+            thumbnailLength = value;
+        else if (length > 4 && Within(offset, 1, value, length)) {
+            end = block.start + value + length;
+            return tag == 0x927C ? Enclosure::OwnBlock : Enclosure::Data;
+        }
+    }
+    if (!Within(offset, 1, thumbnail, thumbnailLength))
+        return Enclosure::None;
+    end = block.start + thumbnail + thumbnailLength;
+    return Enclosure::OwnBlock;
 }
 
-// What the block at p holds of the eight bytes at k (offset `offset` in
-// it), read from its first directory along the directory pointers; `end`
-// is where what holds them ends.
-Enclosure Held(VelmoraChangeSearch &search, const Block &block, uint32_t root, uint32_t offset, uint32_t &end)
+// What a genuine little-endian block holds of the byte at `offset`, read
+// from its first directory along the directory pointers.
+Enclosure HeldInTree(VelmoraChangeSearch &search, const Block &block, uint32_t root, uint32_t offset, uint32_t &end)
 {
     uint32_t tree[MostDirectories], count = 1;
     tree[0] = root;
@@ -576,6 +616,9 @@ Enclosure Held(VelmoraChangeSearch &search, const Block &block, uint32_t root, u
             continue;
         Directory directory;
         Describe(block, tree[i], directory);
+        const Enclosure enclosure = HeldBy(block, directory, offset, end);
+        if (enclosure != Enclosure::None)
+            return enclosure;
         for (uint32_t d = 0; d < Pointers; d++) {
             bool known = directory.pointer[d] == 0;
             for (uint32_t j = 0; j < count && !known; j++)
@@ -583,30 +626,32 @@ Enclosure Held(VelmoraChangeSearch &search, const Block &block, uint32_t root, u
             if (!known && count < MostDirectories)
                 tree[count++] = directory.pointer[d];
         }
-        if (Within(offset, 1, directory.offset, TableEnd(directory) - directory.offset)) {
-            end = block.start + TableEnd(directory);
-            return Enclosure::Data;
-        }
-        uint32_t thumbnail = 0, thumbnailLength = 0;
-        for (uint32_t e = 0; e < directory.entries; e++) {
-            const uint8_t *entry = EntryAt(block, directory.offset, e);
-            const uint32_t tag = Read16(entry, block.order), value = Read32(entry + EntryValue, block.order);
-            uint32_t length;
-            if (!ValueLength(block, entry, length))
-                continue;
-            if (tag == 0x0201)
-                thumbnail = value;
-            else if (tag == 0x0202)
-                thumbnailLength = value;
-            else if (length > 4 && Within(offset, 1, value, length)) {
-                end = block.start + value + length;
-                return tag == 0x927C ? Enclosure::OwnBlock : Enclosure::Data;
-            }
-        }
-        if (Within(offset, 1, thumbnail, thumbnailLength)) {
-            end = block.start + thumbnail + thumbnailLength;
-            return Enclosure::OwnBlock;
-        }
+    }
+    return Enclosure::None;
+}
+
+// What the block whose little-endian header stands at p holds of the byte
+// at `offset`: a genuine block (with Velmora's bytes or another offset) read
+// from its first directory, or Velmora's change read through its members,
+// whether or not they prove its first directory.
+Enclosure HeldInBlock(VelmoraChangeSearch &search, uint32_t p, uint32_t offset, uint32_t &end)
+{
+    const Block little = BlockAt(search.buffer, search.size, p, TiffByteOrder::LittleEndian);
+    if (!HasVelmorasBytes(search.buffer, p)) {
+        const uint32_t first = Read32(At(little, 4), little.order);
+        return HeldInTree(search, little, first, offset, end);
+    }
+    if (ReadLittleEndianAt8(search, p, search.size) == LittleEndianReading::Genuine)
+        return HeldInTree(search, little, VelmorasFirstDirectory, offset, end);
+    const Block big = BlockAt(search.buffer, search.size, p, TiffByteOrder::BigEndian);
+    Survey survey;
+    if (!SurveyBlock(search, big, survey) || !Spend(search, survey.entries))
+        return Enclosure::None;
+    for (uint32_t d = 0; d < survey.count; d++) {
+        const Enclosure enclosure =
+            survey.members >> d & 1 ? HeldBy(big, survey.directories[d], offset, end) : Enclosure::None;
+        if (enclosure != Enclosure::None)
+            return enclosure;
     }
     return Enclosure::None;
 }
@@ -627,11 +672,7 @@ Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t &end)
                  search.buffer[p + 3] == 0x00));
         if (!Spend(search, k - p) || p == 0 || k - p >= LargestBlockOffset)
             return Enclosure::None;
-        TiffByteOrder order;
-        const uint32_t root = FirstDirectoryAt(search, p, order);
-        if (root == FirstDirectoryUnproven)
-            continue;
-        const Enclosure enclosure = Held(search, BlockAt(search.buffer, search.size, p, order), root, k - p, end);
+        const Enclosure enclosure = HeldInBlock(search, p, k - p, end);
         if (enclosure != Enclosure::None)
             return enclosure;
     }

@@ -273,6 +273,133 @@ std::vector<RestoreCase> LayoutCases()
     return cases;
 }
 
+// A geotagged camera's block: IFD0 pointing at the Exif and GPS
+// directories (the GPS pointer of `gpsPointerType`, LONG or IFD), IFD1
+// behind them. GPSAltitudeRef, a BYTE, followed by another entry reads
+// from its type field on as a directory of one entry: a run of the GPS
+// directory's own table.
+Bytes GeotaggedTiff(bool bigEndian, uint16_t gpsPointerType = 4)
+{
+    const Tiff t(bigEndian);
+    std::vector<Directory> directories = CameraDirectories(bigEndian);
+    const uint32_t exif = 8 + DirectorySize(8), thumbnail = exif + DirectorySize(4);
+    const uint32_t gps = thumbnail + DirectorySize(4);
+    directories[0].fields.back() = t.Long(0x8769, exif);
+    directories[0].fields.push_back({0x8825, gpsPointerType, 1, t.U32(gps)});
+    directories[0].next = thumbnail;
+    Bytes latitude;
+    for (const uint32_t part : {31u, 1u, 14u, 1u, 0u, 1u})
+        latitude = Cat(latitude, t.U32(part));
+    directories.push_back({{{0x0000, 1, 4, Bytes{2, 2, 0, 0}}, t.Ascii(0x0001, "N"), {0x0002, 5, 3, latitude},
+                            {0x0005, 1, 1, Bytes{0}}, t.Rational(0x0006, 52, 1)}});
+    return t.Block(directories);
+}
+
+// A camera's IFD0 ending in YCbCrSubSampling 2,2, YCbCrPositioning and the
+// Exif pointer: from the subsampling's last 00 02 on, its bytes read as a
+// directory of IFD0's last two entries and its next offset, one that plays
+// IFD0's part.
+Bytes SubsampledTiff()
+{
+    const Tiff t(true);
+    std::vector<Directory> directories = CameraDirectories(true);
+    const uint32_t exif = 8 + DirectorySize(9);
+    directories[0].fields.back() = {0x0212, 3, 2, Cat(t.U16(2), t.U16(2))};
+    directories[0].fields.push_back(t.Short(0x0213, 1));
+    directories[0].fields.push_back(t.Long(0x8769, exif));
+    directories[0].next = exif + DirectorySize(4);
+    return t.Block(directories);
+}
+
+// A little-endian camera block with an odd IFD0: empty, its next directory
+// the thumbnail's; or with one entry of two of an unknown type.
+Bytes OddLittleEndianTiff(uint16_t oddType)
+{
+    const Tiff t(false);
+    if (oddType == 0xFFFF)
+        return t.Block({{{}, 8 + DirectorySize(0)}, {{t.Short(0x0103, 6), t.Long(0x0201, 0), t.Long(0x0202, 0)}}});
+    return t.Block({{{{0x0112, oddType, 1, t.U16(1)}, t.Long(0x8769, 8 + DirectorySize(2))}},
+                    {{t.Rational(0x829A, 1, 250), t.Short(0x8827, 400)}}});
+}
+
+// A little-endian camera block whose Exif directory holds `makerNote`.
+Bytes LittleEndianWithMakerNote(const Bytes &makerNote)
+{
+    return CameraTiff(false, 0, makerNote);
+}
+
+// Layouts of real cameras and the faults they showed: lookalike
+// directories inside entry tables, odd little-endian first directories,
+// maker notes in layouts of their own, Velmora's bytes inside values, and a
+// block that spends its allowance beside one that is proven.
+std::vector<RestoreCase> RealCameraCases()
+{
+    std::vector<RestoreCase> cases;
+    const auto oneRun = [&](const char *name, const Bytes &photo, std::vector<Found> found, bool whole) {
+        Bytes changed = photo;
+        RewriteTiffHeader(changed.data(), static_cast<uint32_t>(changed.size()));
+        cases.push_back({name, photo, 1, found, whole ? photo : changed});
+    };
+    const auto untouched = [&](const char *name, const Bytes &photo) { cases.push_back({name, photo, 0, {}, photo}); };
+
+    oneRun("LookalikeInsideTheGpsTable", Photo({Exif(GeotaggedTiff(true))}), {{12, 8}}, true);
+    oneRun("GpsPointerOfTypeIfd", Photo({Exif(GeotaggedTiff(true, 13))}), {{12, 8}}, true);
+    oneRun("SubsamplingLookalikePlaysIfd0sPart", Photo({Exif(SubsampledTiff())}), {{12, 8}}, true);
+    untouched("LittleEndianEmptyIfd0BeforeIfd1", Photo({Exif(OddLittleEndianTiff(0xFFFF))}));
+    untouched("LittleEndianIfd0OneEntryOfTypeZero", Photo({Exif(OddLittleEndianTiff(0))}));
+    untouched("LittleEndianIfd0OneEntryOfTypeIfd", Photo({Exif(OddLittleEndianTiff(13))}));
+    untouched("GeotaggedLittleEndianPhoto", Photo({Exif(GeotaggedTiff(false))}));
+
+    // A maker note with a big-endian header of its own over a layout of the
+    // maker's, whose bytes from 122 on read as three entries of tag 0,
+    // type BYTE, count 0: Velmora changes its header, and what it held
+    // cannot be known.
+    Bytes ownLayout = Cat(kBigEndianHeader, Bytes(114, 'A'));
+    ownLayout = Cat(Cat(ownLayout, Tiff(true).U16(3)), Bytes{});
+    for (int i = 0; i < 3; i++)
+        ownLayout = Cat(ownLayout, Bytes{0, 0, 0, 1, 0, 0, 0, 0, 'A', 'A', 'A', 'A'});
+    ownLayout = Cat(ownLayout, Bytes(4 + 40, 0));
+    const Bytes withOwnLayout = Photo({Exif(LittleEndianWithMakerNote(ownLayout))});
+    oneRun("MakerNoteInALayoutOfItsOwn", withOwnLayout,
+           {{static_cast<uint32_t>(Find(withOwnLayout, ownLayout)), kUnproven}}, false);
+
+    // Velmora's bytes inside an undefined value of IFD0: bytes of that
+    // value, whatever stood there. Never written; where a little-endian
+    // directory reads behind them, they are a genuine block's.
+    const Tiff t(true);
+    const auto withValue = [&](const Bytes &value) {
+        std::vector<Directory> directories = CameraDirectories(true);
+        directories[0].fields.insert(directories[0].fields.begin() + 5,
+                                     {0x02BC, 7, static_cast<uint32_t>(value.size()), value});
+        const uint32_t exif = 8 + DirectorySize(8);
+        directories[0].fields.back() = t.Long(0x8769, exif);
+        directories[0].next = exif + DirectorySize(4);
+        return Photo({Exif(t.Block(directories))});
+    };
+    const Bytes loose = Cat(kLittleEndianHeader, Bytes(12, 0x20));
+    const Bytes withLoose = withValue(loose);
+    oneRun("VelmorasBytesInAValue", withLoose, {{static_cast<uint32_t>(Find(withLoose, loose)), kUnproven}, {12, 8}},
+           true);
+    const Bytes embedded = Tiff(false).Block({{{Tiff(false).Short(0x0112, 1), Tiff(false).Short(0x0128, 2)}}});
+    oneRun("LittleEndianBlockInAValue", withValue(embedded), {{12, 8}}, true);
+
+    // A multi-picture index further than a block reaches from the EXIF
+    // header, followed by bytes on which looking for its directories costs
+    // more than a block's allowance: refused, and the EXIF block is still
+    // judged on an allowance of its own. Every two bytes read as a
+    // directory of 4,000 entries of an unknown type.
+    const Bytes exif = Exif(CameraTiff(true));
+    Bytes costly(65400);
+    for (size_t i = 0; i < costly.size(); i += 2)
+        costly[i] = 0x0F, costly[i + 1] = 0xA0;
+    const Bytes index = MultiPicture(Cat(MultiPictureTiff(), costly));
+    const Bytes farIndex = Photo({exif, Segment(0xE3, "", Bytes(65500, 0)), index}, 140000);
+    const uint32_t indexAt = static_cast<uint32_t>(Find(farIndex, index) + 8);
+    cases.push_back({"IndexSpendsItsAllowanceExifStillProven", farIndex, 2, {{indexAt, kUnproven}, {12, 8}},
+                     With(farIndex, indexAt, kLittleEndianHeader)});
+    return cases;
+}
+
 // The big-endian header with its first directory at `firstDirectory`.
 Bytes RestoredHeader(uint32_t firstDirectory)
 {
@@ -379,6 +506,9 @@ std::vector<RestoreCase> DirectoryCases()
         at150("FourByteValueInEntry", {{0x010F, 2, 4, Bytes{'a', 'b', 'c', 0}}}, true),
         at150("FiveByteValueOutside", {{0x010F, 2, 5, t.U32(400 - 150)}}, false),
         at150("EightByteValueOutside", {{0x011A, 5, 1, t.U32(400 - 150 - 7)}}, false),
+        at150("DoubleValueOutside", {{0x9201, 12, 1, t.U32(400 - 150 - 7)}}, false),
+        at150("SShortValuesOutside", {{0x9201, 8, 3, t.U32(400 - 150 - 5)}}, false),
+        at150("SShortValuesAtTheEnd", {{0x9201, 8, 3, t.U32(400 - 150 - 6)}}, true),
         at150("LongCountTimesFourWrapsTo4", {{0x0112, 4, 0x40000001, t.U32(0)}}, false),
         at150("RationalCountTimesEightWrapsTo0", {{0x011A, 5, 0x20000000, t.U32(0)}}, false),
         at150("ValueOffsetWrapsIntoBuffer", {{0x010F, 2, 16, t.U32(wrapsTo20)}}, false),
@@ -413,6 +543,7 @@ TEST_P(RestoreTiffHeaderTest, RestoresTheProvenPlacesOnly)
 const auto kCaseName = [](const auto &info) { return std::string(info.param.name) + "_" + std::to_string(info.index); };
 INSTANTIATE_TEST_SUITE_P(Camera, RestoreTiffHeaderTest, ::testing::ValuesIn(CameraCases()), kCaseName);
 INSTANTIATE_TEST_SUITE_P(Layout, RestoreTiffHeaderTest, ::testing::ValuesIn(LayoutCases()), kCaseName);
+INSTANTIATE_TEST_SUITE_P(RealCamera, RestoreTiffHeaderTest, ::testing::ValuesIn(RealCameraCases()), kCaseName);
 INSTANTIATE_TEST_SUITE_P(Boundary, RestoreTiffHeaderTest, ::testing::ValuesIn(BoundaryCases()), kCaseName);
 INSTANTIATE_TEST_SUITE_P(Directory, RestoreTiffHeaderTest, ::testing::ValuesIn(DirectoryCases()), kCaseName);
 
