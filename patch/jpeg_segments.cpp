@@ -11,9 +11,12 @@ bool StandsAlone(uint8_t marker)
     return marker == Temporary || (marker >= FirstRestart && marker <= LastRestart);
 }
 
-} // namespace
-
-uint32_t FindImageDataStart(const uint8_t *buffer, uint32_t size)
+// Walks the marker segments from offset 2 on. `visit(at, length)` is told
+// of each segment with a length (its marker's FF at `at`, `length` counting
+// the length's two bytes and the payload) and stops the walk by answering
+// false. Returns where the first start-of-scan marker stands, or
+// ImageDataStartUnknown where the walk fails or is stopped.
+template <typename Visit> uint32_t WalkSegments(const uint8_t *buffer, uint32_t size, Visit visit)
 {
     // Every index below stays under `size`, and `size - at` never wraps.
     for (uint32_t at = 2; at < size;) {
@@ -38,9 +41,38 @@ uint32_t FindImageDataStart(const uint8_t *buffer, uint32_t size)
             return ImageDataStartUnknown;
         const uint32_t length = static_cast<uint32_t>(buffer[markerAt + 1] << 8 | buffer[markerAt + 2]);
         // The length counts its own two bytes, which follow the marker byte.
-        if (length < 2 || length > size - markerAt - 1)
+        if (length < 2 || length > size - markerAt - 1 || !visit(markerAt - 1, length))
             return ImageDataStartUnknown;
         at = markerAt + 1 + length;
     }
     return ImageDataStartUnknown;
+}
+
+} // namespace
+
+uint32_t FindImageDataStart(const uint8_t *buffer, uint32_t size)
+{
+    return WalkSegments(buffer, size, [](uint32_t, uint32_t) { return true; });
+}
+
+bool FindSegment(const uint8_t *buffer, uint32_t size, uint32_t place, uint32_t length, uint32_t mostSegments,
+                 uint32_t &payload, uint32_t &end)
+{
+    bool found = false;
+    uint32_t walked = 0;
+    WalkSegments(buffer, size, [&](uint32_t at, uint32_t segmentLength) {
+        // The payload follows the marker and the length: at + 4 up to
+        // at + 2 + segmentLength, inside the buffer.
+        if (++walked > mostSegments || place < at)
+            return false;
+        const uint32_t segmentEnd = at + 2 + segmentLength;
+        if (place >= at + 4 && place <= segmentEnd && length <= segmentEnd - place) {
+            payload = at + 4;
+            end = segmentEnd;
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    return found;
 }

@@ -21,4 +21,12 @@ constexpr uint32_t ImageDataStartUnknown = 0xFFFFFFFFu;
 // the markers and lengths, and nothing outside `size` bytes, for any size.
 uint32_t FindImageDataStart(const uint8_t *buffer, uint32_t size);
 
+// Finds, among the first `mostSegments` marker segments walked as
+// FindImageDataStart walks them, the one whose payload (behind the marker
+// and the length) holds the `length` bytes at `place`: its payload's start
+// and its end. False where the walk fails or stops first, or where no
+// segment holds them whole.
+bool FindSegment(const uint8_t *buffer, uint32_t size, uint32_t place, uint32_t length, uint32_t mostSegments,
+                 uint32_t &payload, uint32_t &end);
+
 #endif

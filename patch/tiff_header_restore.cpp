@@ -1,3 +1,4 @@
+#include "jpeg_segments.h"
 #include "patch.h"
 #include "restore.h"
 #include "tiff_header_search.h"
@@ -570,6 +571,12 @@ enum class Enclosure {
     Data,     // in any other value or in an entry table
 };
 
+// The marker segments walked to find the one a place lies in: a camera's
+// photo has a dozen before its image data.
+constexpr uint32_t MostSegments = 64;
+// The longest identifier a segment starts with before its TIFF block.
+constexpr uint32_t LongestIdentifier = 16;
+
 // The little-endian TIFF headers looked at before a place, the nearest
 // first, for a block that holds it.
 constexpr uint32_t MostEnclosingHeaders = 4;
@@ -698,6 +705,14 @@ void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer
     const int32_t end = static_cast<int32_t>(size - TailNeverChanged);
     const int32_t firstBigEndian = FindTiffHeaderWordwise(buffer, 1, end);
     search.below = static_cast<uint32_t>(firstBigEndian == TiffHeaderNotFound ? end : firstBigEndian);
+    // Where the segments lead to the image data, Velmora's rule changed
+    // only a header whose eight bytes all lie before it.
+    const uint32_t imageData = FindImageDataStart(buffer, size);
+    if (imageData != ImageDataStartUnknown) {
+        const uint32_t lastPlace = imageData < sizeof RewrittenTiffHeader ? 0 : imageData - sizeof RewrittenTiffHeader;
+        if (lastPlace + 1 < search.below)
+            search.below = lastPlace + 1;
+    }
     search.work = size < (0xFFFFFFFFu - WorkAtLeast) / WorkPerByte ? WorkAtLeast + WorkPerByte * size : 0xFFFFFFFFu;
 }
 
@@ -713,8 +728,16 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         // place is read any further.
         const uint32_t allowance = search.work < WorkPerBlock ? search.work : WorkPerBlock;
         search.blockWork = allowance;
-        uint32_t end = search.size;
-        const Enclosure enclosure = Enclose(search, k, end);
+        // Where the marker segments can be followed, a block of its own
+        // lies in one segment, right behind the segment's identifier
+        // ("Exif", "MPF"), or in a maker note or a thumbnail.
+        uint32_t end = search.size, payload = 0;
+        const bool inSegment = Spend(search, MostSegments) &&
+                               FindSegment(search.buffer, search.size, k, sizeof RewrittenTiffHeader, MostSegments,
+                                           payload, end);
+        Enclosure enclosure = Enclose(search, k, end);
+        if (enclosure == Enclosure::None && inSegment && k - payload > LongestIdentifier)
+            enclosure = Enclosure::Data;
         const LittleEndianReading little = ReadLittleEndianAt8(search, k, end);
         // Bytes of a value or a table may have been a big-endian header
         // Velmora changed (its rule changes the first one wherever it
