@@ -11,11 +11,13 @@
 #   3. the size of Velmora.exe;
 #   4. the restore rule (VelmoraRestore's one search through a file's
 #      changes), natively, on layouts built to keep it busy (Velmora's
-#      eight bytes repeated; little-endian blocks pointing into one shared
-#      area of overlapping 65,535-entry directories; Velmora's bytes over
-#      copy after copy of a camera's directories) and on a camera-like
-#      photo, each of 1, 4 and 16 MiB: the goal is 16 MiB of any layout in
-#      at most 2 s, growing no faster than the size.
+#      eight bytes repeated; the 12-byte unit 49 49 2A 00 08 00 00 00
+#      54 15 00 00 repeated, a 5,460-entry directory behind every place;
+#      little-endian blocks pointing into one shared area of overlapping
+#      65,535-entry directories; Velmora's bytes over copy after copy of a
+#      camera's directories) and on a camera-like photo, each of 1, 4, 16
+#      and 64 MiB: the goal is 16 MiB of any layout in at most 2 s, growing
+#      no faster than the size.
 # It installs its own tools, builds what it needs in build/bench-*, makes
 # the files (about 8 GB in build/bench-files), prints the results and writes
 # them, with a plot of the cost per file against file size, to

@@ -1,8 +1,8 @@
 // The restore rule's time on whole files, natively: one search through
 // every change of a file, as VelmoraRestore's pass over a mapped file goes,
 // on layouts built to keep it busy and on a camera-like photo of the same
-// size, at 1, 4 and 16 MiB. Prints the median of several runs per layout
-// and size, and how much longer 16 MiB takes than 1 MiB. Not a test: run it
+// size, at 1, 4, 16 and 64 MiB. Prints the median of several runs per layout
+// and size, and how much longer 64 MiB takes than 1 MiB. Not a test: run it
 // from scripts/benchmark.sh, in a Release build.
 #include <algorithm>
 #include <chrono>
@@ -29,6 +29,19 @@ Bytes VelmorasBytesRepeated(size_t size)
 {
     Bytes b(size);
     Repeat(b, 2, kLittleEndianHeader);
+    b[0] = 0xFF;
+    b[1] = 0xD8;
+    return b;
+}
+
+// FF D8, then Velmora's eight bytes and 54 15 00 00 over and over: the
+// directory at 8 behind every place claims 5,460 entries (0x1554), which fit
+// in a block, each of them made of the following places' bytes: a rule that
+// reads each entry of each place reads about 64 KiB per place.
+Bytes VelmorasBytesWithACount(size_t size)
+{
+    Bytes b(size);
+    Repeat(b, 2, Cat(kLittleEndianHeader, {0x54, 0x15, 0x00, 0x00}));
     b[0] = 0xFF;
     b[1] = 0xD8;
     return b;
@@ -124,6 +137,7 @@ int main()
         Bytes (*make)(size_t);
     } layouts[] = {
         {"velmora-bytes-repeated", VelmorasBytesRepeated},
+        {"velmora-bytes-and-count", VelmorasBytesWithACount},
         {"shared-directory-area", SharedDirectoryArea},
         {"places-over-directories", PlacesOverBigEndianDirectories},
         {"camera-photo", CameraPhoto},
@@ -132,19 +146,21 @@ int main()
     std::printf("%-24s %6s %12s %9s %8s\n", "layout", "MiB", "time [ms]", "changes", "proven");
     bool withinGoal = true;
     for (const auto &layout : layouts) {
-        double first = 0, last = 0;
-        for (const size_t mib : {1, 4, 16}) {
+        double first = 0, at16 = 0, last = 0;
+        for (const size_t mib : {1, 4, 16, 64}) {
             const Bytes b = layout.make(mib << 20);
             Outcome outcome;
             const double seconds = MedianSeconds(b, outcome);
             std::printf("%-24s %6zu %12.1f %9u %8u\n", layout.name, mib, seconds * 1e3, outcome.changes, outcome.proven);
             if (mib == 1)
                 first = seconds;
+            if (mib == 16)
+                at16 = seconds;
             last = seconds;
         }
-        const bool linear = last <= 16 * first * 1.5, fast = last <= 2.0;
-        std::printf("%-24s 16 MiB / 1 MiB: %.1f (linear 16); 16 MiB in %.2f s (goal at most 2): %s\n", layout.name,
-                    last / first, last, linear && fast ? "met" : "MISSED");
+        const bool linear = last <= 64 * first * 1.5, fast = at16 <= 2.0;
+        std::printf("%-24s 64 MiB / 1 MiB: %.1f (linear 64); 16 MiB in %.2f s (goal at most 2): %s\n", layout.name,
+                    last / first, at16, linear && fast ? "met" : "MISSED");
         withinGoal = withinGoal && linear && fast;
     }
     std::printf("restore goals: %s\n", withinGoal ? "met" : "MISSED");

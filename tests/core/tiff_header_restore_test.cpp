@@ -18,6 +18,7 @@
 #include "jpeg_fixtures.h"
 #include "patch/patch.h"
 #include "patch/restore.h"
+#include "restore_walk.h"
 
 namespace {
 
@@ -526,17 +527,10 @@ TEST_P(RestoreTiffHeaderTest, RestoresTheProvenPlacesOnly)
     const uint32_t size = static_cast<uint32_t>(buffer.size());
     for (int run = 1; run <= c.velmoraRuns; run++)
         ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size)) << "Velmora's run " << run;
-    // As the restore program does: one search from the back, each proven
-    // change written as it is met.
-    VelmoraChangeSearch search;
-    StartVelmoraChangeSearch(search, buffer.data(), size);
-    for (const Found &expected : c.found) {
-        const VelmoraChange change = NextVelmoraChange(search);
-        ASSERT_EQ(expected, (Found{change.place, change.firstDirectory}));
-        if (change.firstDirectory != FirstDirectoryUnproven)
-            RestoredTiffHeader(change.firstDirectory, buffer.data() + change.place);
-    }
-    EXPECT_EQ(VelmoraChangeNotFound, NextVelmoraChange(search).place);
+    std::vector<Found> found;
+    for (const VelmoraChange &change : RestoreAsTheProgramDoes(buffer.data(), size))
+        found.push_back({change.place, change.firstDirectory});
+    EXPECT_EQ(c.found, found);
     EXPECT_EQ(c.output, buffer);
 }
 

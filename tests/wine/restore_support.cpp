@@ -31,6 +31,31 @@ RestoreRun AnswerSummaryBox(const VelmoraProcess &restore, const std::function<v
     return run;
 }
 
+std::string CommandLine(const std::string &programToken, const std::vector<std::string> &paths)
+{
+    std::string line = programToken;
+    for (const std::string &path : paths)
+        line += " " + Quoted(path);
+    return line;
+}
+
+void RunVelmora(const std::vector<std::string> &paths)
+{
+    VelmoraProcess velmora(CommandLine(kVelmora, paths));
+    DWORD exitCode;
+    ASSERT_TRUE(AnswerBox(velmora, exitCode).shown) << "Velmora.exe showed no box";
+    ASSERT_EQ(0u, exitCode);
+}
+
+RestoreRun RunRestore(const std::vector<std::string> &paths, const std::function<void(HWND)> &whileBoxShows,
+                      const std::string &programToken)
+{
+    VelmoraProcess restore(CommandLine(programToken, paths), kVelmoraRestore);
+    const RestoreRun run = AnswerSummaryBox(restore, whileBoxShows);
+    EXPECT_EQ(Caption(), run.caption);
+    return run;
+}
+
 const char kUnproven[] = u8"无法确认";
 const char kPartlyRestored[] = u8"部分还原";
 const char kCouldNotOpen[] = u8"无法打开";

@@ -36,6 +36,18 @@ struct RestoreRun {
 RestoreRun AnswerSummaryBox(const velmora_test::VelmoraProcess &restore,
                             const std::function<void(HWND)> &whileBoxShows = {});
 
+// A command line: the program's token, then each path in double quotes.
+std::string CommandLine(const std::string &programToken, const std::vector<std::string> &paths);
+
+// Velmora.exe run on the files, its completion box answered: every file
+// handled (exit code 0).
+void RunVelmora(const std::vector<std::string> &paths);
+
+// Runs VelmoraRestore.exe on the files (token 0 as given) through to its
+// one box, which is captioned Velmora 还原.
+RestoreRun RunRestore(const std::vector<std::string> &paths, const std::function<void(HWND)> &whileBoxShows = {},
+                      const std::string &programToken = velmora_test::kVelmoraRestore);
+
 // The outcomes of files not whole as the box names them, in UTF-8.
 extern const char kUnproven[];
 extern const char kPartlyRestored[];

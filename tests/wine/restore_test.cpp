@@ -22,34 +22,6 @@ using velmora_user::ShortFolder;
 
 namespace {
 
-std::string CommandLine(const std::string &programToken, const std::vector<std::string> &paths)
-{
-    std::string line = programToken;
-    for (const std::string &path : paths)
-        line += " " + Quoted(path);
-    return line;
-}
-
-// Velmora.exe run on the files, its completion box answered.
-void RunVelmora(const std::vector<std::string> &paths)
-{
-    VelmoraProcess velmora(CommandLine(kVelmora, paths));
-    DWORD exitCode;
-    ASSERT_TRUE(AnswerBox(velmora, exitCode).shown) << "Velmora.exe showed no box";
-    ASSERT_EQ(0u, exitCode);
-}
-
-// Runs VelmoraRestore.exe on the files (token 0 as given) through to its
-// one box, which is captioned Velmora 还原.
-RestoreRun RunRestore(const std::vector<std::string> &paths, const std::function<void(HWND)> &whileBoxShows = {},
-                      const std::string &programToken = kVelmoraRestore)
-{
-    VelmoraProcess restore(CommandLine(programToken, paths), kVelmoraRestore);
-    const RestoreRun run = AnswerSummaryBox(restore, whileBoxShows);
-    EXPECT_EQ(Caption(), run.caption);
-    return run;
-}
-
 // A file of `size` bytes that starts with `head`: the rest is a hole, so
 // that sizes of gigabytes cost no disk space.
 void WriteSparse(const std::string &path, const Bytes &head, LONGLONG size)
