@@ -405,7 +405,11 @@ struct Survey {
 
 // Surveys the big-endian block; false where it cannot be told apart: more
 // directories or headers than are looked at, or the work allowed spent.
-bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, Survey &survey)
+// Where the block's end is known (`bounded`: its marker segment's, or that
+// of the maker note or thumbnail holding it), another header in it outside
+// every value is stray bytes and ends nothing; elsewhere such a header is
+// what tells where the block ends.
+bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, Survey &survey)
 {
     Directory *directories = survey.directories;
     uint32_t headers[MostHeaders];
@@ -413,7 +417,7 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, Survey &survey
     for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, sizeof RewrittenTiffHeader); at++) {
         if (!Spend(search, 1))
             return false;
-        if (StartsTiffHeader(block, at)) {
+        if (!bounded && StartsTiffHeader(block, at)) {
             if (headerCount < MostHeaders)
                 headers[headerCount++] = at;
             continue;
@@ -482,7 +486,8 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, Survey &survey
 }
 
 // The first directory's offset that the header at k held before Velmora
-// wrote 8 over it, where the big-endian block, up to `end`, proves it.
+// wrote 8 over it, where the big-endian block, up to `end` (`bounded`
+// where that is known to be the block's end), proves it.
 //
 // The first directory is the block's root: the header points to it and no
 // directory of the block does (every other one is reached from it, or from
@@ -516,11 +521,11 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, Survey &survey
 // 9. Behind another block's header a directory laid out like this block's
 //    can play the first directory's part by chance: where one does, it
 //    cannot be told from a rewritten copy, and nothing is proven.
-uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_t end)
+uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_t end, bool bounded)
 {
     const Block block = BlockAt(search.buffer, end, k, TiffByteOrder::BigEndian);
     Survey survey;
-    if (!SurveyBlock(search, block, survey))
+    if (!SurveyBlock(search, block, bounded, survey))
         return FirstDirectoryUnproven;
     Directory *directories = survey.directories;
     const uint32_t count = survey.count, own = survey.own, entries = survey.entries;
@@ -580,6 +585,16 @@ constexpr uint32_t LongestIdentifier = 16;
 // The little-endian TIFF headers looked at before a place, the nearest
 // first, for a block that holds it.
 constexpr uint32_t MostEnclosingHeaders = 4;
+
+// The marker segment holding the eight bytes at k, where the segments can
+// be followed that far: its payload's start and its end (else the
+// buffer's).
+bool SegmentOf(VelmoraChangeSearch &search, uint32_t k, uint32_t &payload, uint32_t &end)
+{
+    end = search.size;
+    return Spend(search, MostSegments) &&
+           FindSegment(search.buffer, search.size, k, sizeof RewrittenTiffHeader, MostSegments, payload, end);
+}
 
 // What the directory holds of the byte at `offset`: in its entry table or
 // a value, or in a maker note (tag 0x927C) or the thumbnail, which may hold
@@ -650,9 +665,11 @@ Enclosure HeldInBlock(VelmoraChangeSearch &search, uint32_t p, uint32_t offset, 
     }
     if (ReadLittleEndianAt8(search, p, search.size) == LittleEndianReading::Genuine)
         return HeldInTree(search, little, VelmorasFirstDirectory, offset, end);
-    const Block big = BlockAt(search.buffer, search.size, p, TiffByteOrder::BigEndian);
+    uint32_t payload, blockEnd;
+    const bool bounded = SegmentOf(search, p, payload, blockEnd);
+    const Block big = BlockAt(search.buffer, blockEnd, p, TiffByteOrder::BigEndian);
     Survey survey;
-    if (!SurveyBlock(search, big, survey) || !Spend(search, survey.entries))
+    if (!SurveyBlock(search, big, bounded, survey) || !Spend(search, survey.entries))
         return Enclosure::None;
     for (uint32_t d = 0; d < survey.count; d++) {
         const Enclosure enclosure =
@@ -731,10 +748,8 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         // Where the marker segments can be followed, a block of its own
         // lies in one segment, right behind the segment's identifier
         // ("Exif", "MPF"), or in a maker note or a thumbnail.
-        uint32_t end = search.size, payload = 0;
-        const bool inSegment = Spend(search, MostSegments) &&
-                               FindSegment(search.buffer, search.size, k, sizeof RewrittenTiffHeader, MostSegments,
-                                           payload, end);
+        uint32_t payload, end;
+        const bool inSegment = SegmentOf(search, k, payload, end);
         Enclosure enclosure = Enclose(search, k, end);
         if (enclosure == Enclosure::None && inSegment && k - payload > LongestIdentifier)
             enclosure = Enclosure::Data;
@@ -744,7 +759,7 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         // stands), but nothing there tells what stood behind it.
         uint32_t firstDirectory = FirstDirectoryUnproven;
         if (enclosure != Enclosure::Data && little != LittleEndianReading::Genuine) {
-            firstDirectory = OriginalFirstDirectory(search, k, end);
+            firstDirectory = OriginalFirstDirectory(search, k, end, inSegment || enclosure == Enclosure::OwnBlock);
             if (little == LittleEndianReading::Fits && firstDirectory != VelmorasFirstDirectory)
                 firstDirectory = FirstDirectoryUnproven;
         }

@@ -181,6 +181,29 @@ Bytes CopiedFirstDirectory(const Bytes &block, uint32_t copyAt, uint8_t fill = 0
     return With(Cat(b, DirectoryBytes(block, 8, 7)), 4, Tiff(true).U32(copyAt));
 }
 
+// Velmora's bytes over a big-endian block at `at` in a filler buffer of `size`.
+Bytes Planted(size_t size, size_t at, const Bytes &bigEndianBlock)
+{
+    Bytes b = MakeJpeg(size);
+    b.resize(std::max(size, at + bigEndianBlock.size()));
+    b = With(b, at, Velmorad(bigEndianBlock));
+    b.resize(size);
+    return b;
+}
+
+enum class Expect { Restored, Unproven, NoChange };
+
+// A case with Velmora's bytes at `at`: put back with the first directory at
+// 8, found but unproven, or no change of Velmora's at all.
+RestoreCase Single(const char *name, const Bytes &input, uint32_t at, Expect expect)
+{
+    switch (expect) {
+    case Expect::Restored: return {name, input, 0, {{at, 8}}, With(input, at, kBigEndianHeader)};
+    case Expect::Unproven: return {name, input, 0, {{at, kUnproven}}, input};
+    default:               return {name, input, 0, {}, input};
+    }
+}
+
 // Layouts met in real photos and built to probe the rule: each a photo with
 // its expected changes and bytes.
 std::vector<RestoreCase> LayoutCases()
@@ -268,9 +291,13 @@ std::vector<RestoreCase> LayoutCases()
     const Bytes endsInHeader = CameraTiff(true, 0, Cat(maker, Bytes{0x49, 0x49, 0x2A, 0x00, 0x10, 0, 0, 0}));
     round("HeaderEndingOnTheValuesLastByte", CopiedFirstDirectory(endsInHeader, static_cast<uint32_t>(endsInHeader.size())),
           static_cast<uint32_t>(endsInHeader.size()));
+    // Inside the EXIF segment, such a header ends nothing: the segment
+    // tells where the block ends.
     const Bytes headerPastValue = CameraTiff(true, 0, Cat(maker, Bytes{0x49, 0x49, 0x2A, 0x00, 0x10, 0, 0}));
-    round("HeaderOneBytePastTheValue",
-          CopiedFirstDirectory(headerPastValue, static_cast<uint32_t>(headerPastValue.size())), kUnproven);
+    const Bytes copyBehindIt = CopiedFirstDirectory(headerPastValue, static_cast<uint32_t>(headerPastValue.size()));
+    round("HeaderOneBytePastTheValue", copyBehindIt, static_cast<uint32_t>(headerPastValue.size()));
+    cases.push_back(Single("HeaderOneBytePastTheValueOutsideASegment", Planted(1500, 200, copyBehindIt), 200,
+                           Expect::Unproven));
     return cases;
 }
 
@@ -405,29 +432,6 @@ std::vector<RestoreCase> RealCameraCases()
 Bytes RestoredHeader(uint32_t firstDirectory)
 {
     return Cat(Bytes{0x4D, 0x4D, 0x00, 0x2A}, Tiff(true).U32(firstDirectory));
-}
-
-// Velmora's bytes over a big-endian block at `at` in a filler buffer of `size`.
-Bytes Planted(size_t size, size_t at, const Bytes &bigEndianBlock)
-{
-    Bytes b = MakeJpeg(size);
-    b.resize(std::max(size, at + bigEndianBlock.size()));
-    b = With(b, at, Velmorad(bigEndianBlock));
-    b.resize(size);
-    return b;
-}
-
-enum class Expect { Restored, Unproven, NoChange };
-
-// A case with Velmora's bytes at `at`: put back with the first directory at
-// 8, found but unproven, or no change of Velmora's at all.
-RestoreCase Single(const char *name, const Bytes &input, uint32_t at, Expect expect)
-{
-    switch (expect) {
-    case Expect::Restored: return {name, input, 0, {{at, 8}}, With(input, at, kBigEndianHeader)};
-    case Expect::Unproven: return {name, input, 0, {{at, kUnproven}}, input};
-    default:               return {name, input, 0, {}, input};
-    }
 }
 
 std::vector<RestoreCase> BoundaryCases()
