@@ -40,6 +40,9 @@ enum class TiffByteOrder { BigEndian, LittleEndian };
 // than 4 bytes (count times the type's size), wholly inside the block;
 // - entries of an unknown type (0, 13 and up: some cameras write one) are
 // fewer than those of a TIFF type;
+// - an entry of a TIFF type holds a value (a count that is not 0): entries
+// with nothing in them (tag 0, type 1, count 0, as a maker's own layout
+// can read) make no directory;
 // - the next-directory offset is 0 or points inside the block;
 // - and read in the other byte order it does not read with as few or fewer
 // entries of an unknown type. A TIFF type read in the other order is no

@@ -103,17 +103,19 @@ bool ValueLength(const Block &block, const uint8_t *entry, uint32_t &length)
 
 // How a directory's entries read in the block's byte order: whether it fits
 // (count, entries, next offset and the values of TIFF types inside the
-// block), and how many entries are of a TIFF type and how many not.
+// block), how many entries are of a TIFF type and how many not, and how
+// many of the former hold a value (a count that is not 0).
 struct Reading {
     bool fits;
     uint32_t known;
     uint32_t odd;
+    uint32_t valued;
 };
 
 // Adds the entries looked at to `examined`.
 Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined)
 {
-    Reading reading = {false, 0, 0};
+    Reading reading = {false, 0, 0, 0};
     if (!Inside(block, directory, FirstEntry))
         return reading;
     // At most 65,535 entries: 786,426 bytes, no sum here wraps.
@@ -133,6 +135,7 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined)
             (length > 4 && !Inside(block, Read32(entry + EntryValue, block.order), length)))
             return reading;
         reading.known++;
+        reading.valued += Read32(entry + EntryCount, block.order) != 0;
     }
     const uint32_t next = Read32(EntryAt(block, directory, entries), block.order);
     reading.fits = next == 0 || Inside(block, next, 1);
@@ -144,7 +147,7 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined)
 bool Reads(const Block &block, uint32_t directory, uint32_t &examined)
 {
     const Reading reading = ReadEntries(block, directory, examined);
-    if (!reading.fits || reading.odd >= reading.known)
+    if (!reading.fits || reading.odd >= reading.known || reading.valued == 0)
         return false;
     // Every entry of a TIFF type: the first entry's type, read in the other
     // order, is 256 or more, so the other order reads worse.

@@ -581,7 +581,8 @@ Bytes RandomBigEndianTiff(std::mt19937 &random)
     Directory directory;
     for (uint32_t i = 0, n = 1 + random() % 10; i < n; i++) {
         const uint16_t type = static_cast<uint16_t>(1 + random() % 12);
-        const uint32_t count = random() % 6;
+        // The first entry holds a value: a directory of empty entries is none.
+        const uint32_t count = i == 0 ? 1 + random() % 5 : random() % 6;
         directory.fields.push_back(
             {static_cast<uint16_t>(random()), type, count, RandomBytes(count * kTypeSize[type - 1], random())});
     }

@@ -66,10 +66,11 @@ uint64_t ValueLength(uint64_t type, uint64_t count)
 
 // How the directory at k + directory reads in one order: -1 where it does
 // not fit the block, else the number of entries of an unknown type, with
-// `known` those of a TIFF type.
-int64_t Odd(const Bytes &b, uint64_t k, uint64_t directory, bool bigEndian, uint64_t &known)
+// `known` those of a TIFF type and `valued` those of them whose count is
+// not 0.
+int64_t Odd(const Bytes &b, uint64_t k, uint64_t directory, bool bigEndian, uint64_t &known, uint64_t &valued)
 {
-    known = 0;
+    known = valued = 0;
     if (!InBlock(b, k, directory, 2))
         return -1;
     const uint64_t entries = Read(b, k + directory, 2, bigEndian);
@@ -83,23 +84,25 @@ int64_t Odd(const Bytes &b, uint64_t k, uint64_t directory, bool bigEndian, uint
             odd++;
             continue;
         }
-        const uint64_t length = ValueLength(type, Read(b, entry + 4, 4, bigEndian));
+        const uint64_t count = Read(b, entry + 4, 4, bigEndian), length = ValueLength(type, count);
         if (length > 4 && !InBlock(b, k, Read(b, entry + 8, 4, bigEndian), length))
             return -1;
         known++;
+        valued += count != 0;
     }
     const uint64_t next = Read(b, k + directory + 2 + 12 * entries, 4, bigEndian);
     return next == 0 || InBlock(b, k, next, 1) ? odd : -1;
 }
 
 // Whether the directory reads in the order: it fits, fewer entries of an
-// unknown type than of a TIFF type, and the other order reads worse.
+// unknown type than of a TIFF type, one of them holding a value, and the
+// other order reads worse.
 bool PlainReads(const Bytes &b, uint64_t k, uint64_t directory, bool bigEndian)
 {
-    uint64_t known, otherKnown;
-    const int64_t odd = Odd(b, k, directory, bigEndian, known);
-    const int64_t otherOdd = Odd(b, k, directory, !bigEndian, otherKnown);
-    if (odd < 0 || static_cast<uint64_t>(odd) >= known)
+    uint64_t known, valued, otherKnown, otherValued;
+    const int64_t odd = Odd(b, k, directory, bigEndian, known, valued);
+    const int64_t otherOdd = Odd(b, k, directory, !bigEndian, otherKnown, otherValued);
+    if (odd < 0 || static_cast<uint64_t>(odd) >= known || valued == 0)
         return false;
     return !(otherOdd >= 0 && static_cast<uint64_t>(otherOdd) < otherKnown && otherOdd <= odd);
 }
@@ -196,8 +199,8 @@ bool GenuineLittleEndian(const Bytes &b, uint64_t k)
         const uint64_t next = Read(b, k + 10, 4, false);
         return next != 0 && PlainReads(b, k, next, false);
     }
-    uint64_t known, bigKnown;
-    const int64_t odd = Odd(b, k, 8, false, known), bigOdd = Odd(b, k, 8, true, bigKnown);
+    uint64_t known, valued, bigKnown, bigValued;
+    const int64_t odd = Odd(b, k, 8, false, known, valued), bigOdd = Odd(b, k, 8, true, bigKnown, bigValued);
     return odd >= 0 && known != 0 && static_cast<uint64_t>(odd) <= known && !(bigOdd >= 0 && bigKnown > known);
 }
 
