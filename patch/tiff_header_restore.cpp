@@ -300,45 +300,6 @@ bool Within(uint32_t offset, uint32_t length, uint32_t start, uint32_t size)
     return offset >= start && offset - start <= size && length <= size - (offset - start);
 }
 
-// Whether `length` bytes at `offset` are the directory's: inside its
-// table, or inside one of its values of more than four bytes (a maker
-// note, say, with the blocks and directories of its own that its maker put
-// there), or inside the thumbnail it points to (tags 0x0201 and 0x0202),
-// with the thumbnail's own EXIF.
-bool Holds(const Block &block, const Directory &directory, uint32_t offset, uint32_t length)
-{
-    if (Within(offset, length, directory.offset, TableEnd(directory) - directory.offset))
-        return true;
-    uint32_t thumbnail = 0, thumbnailLength = 0;
-    for (uint32_t e = 0; e < directory.entries; e++) {
-        const uint8_t *entry = EntryAt(block, directory.offset, e);
-        const uint32_t tag = Read16(entry, block.order), value = Read32(entry + EntryValue, block.order);
-        uint32_t valueLength;
-        if (!ValueLength(block, entry, valueLength))
-            continue;
-        if (tag == 0x0201)
-            thumbnail = value;
-        else if (tag == 0x0202)
-            thumbnailLength = value;
-        else if (valueLength > 4 && Within(offset, length, value, valueLength))
-            return true;
-    }
-    return Within(offset, length, thumbnail, thumbnailLength);
-}
-
-// Whether two directories play one part: the same pointer tags and next
-// directory, each to the same directory, and at least one of them.
-bool SamePart(const Directory &a, const Directory &b)
-{
-    bool any = false;
-    for (uint32_t p = 0; p < Pointers; p++) {
-        if (a.pointer[p] != b.pointer[p])
-            return false;
-        any = any || a.pointer[p] != 0;
-    }
-    return any;
-}
-
 // Whether the directory points to `offset`: as its next directory, or
 // with an entry of one LONG or IFD value that is that offset. Beside the
 // Exif, GPS and interoperability pointers, cameras point to directories of
@@ -355,6 +316,66 @@ bool PointsTo(const Block &block, const Directory &directory, uint32_t offset)
             return true;
     }
     return false;
+}
+
+// What of a directory holds `length` bytes at `offset`.
+enum class Holding {
+    None,
+    Table,    // its entry table
+    Value,    // one of its values of more than four bytes
+    OwnBlock, // its maker note (tag 0x927C) or the thumbnail it points to
+              // (tags 0x0201 and 0x0202), which may hold a block of their
+              // own: a maker's directories, the thumbnail's own EXIF
+};
+
+// What of the directory holds `length` bytes at `offset`; `end` is where
+// that ends, counted from the buffer's start.
+Holding HeldBy(const Block &block, const Directory &directory, uint32_t offset, uint32_t length, uint32_t &end)
+{
+    if (Within(offset, length, directory.offset, TableEnd(directory) - directory.offset)) {
+        end = block.start + TableEnd(directory);
+        return Holding::Table;
+    }
+    uint32_t thumbnail = 0, thumbnailLength = 0;
+    for (uint32_t e = 0; e < directory.entries; e++) {
+        const uint8_t *entry = EntryAt(block, directory.offset, e);
+        const uint32_t tag = Read16(entry, block.order), value = Read32(entry + EntryValue, block.order);
+        uint32_t valueLength;
+        if (!ValueLength(block, entry, valueLength))
+            continue;
+        if (tag == 0x0201)
+            thumbnail = value;
+        else if (tag == 0x0202)
+            thumbnailLength = value;
+        else if (valueLength > 4 && Within(offset, length, value, valueLength)) {
+            end = block.start + value + valueLength;
+            return tag == 0x927C ? Holding::OwnBlock : Holding::Value;
+        }
+    }
+    // The two values are no thumbnail unless they lie in the block.
+    if (!Inside(block, thumbnail, thumbnailLength) || !Within(offset, length, thumbnail, thumbnailLength))
+        return Holding::None;
+    end = block.start + thumbnail + thumbnailLength;
+    return Holding::OwnBlock;
+}
+
+bool Holds(const Block &block, const Directory &directory, uint32_t offset, uint32_t length)
+{
+    uint32_t end;
+    return HeldBy(block, directory, offset, length, end) != Holding::None;
+}
+
+// Whether two directories play one part: the same pointer tags and next
+// directory, each to the same directory, and at least one of them.
+bool SamePart(const Directory &a, const Directory &b)
+{
+    bool any = false;
+    for (uint32_t p = 0; p < Pointers; p++) {
+        if (a.pointer[p] != b.pointer[p])
+            return false;
+        any = any || a.pointer[p] != 0;
+    }
+    return any;
 }
 
 // Sets the `reaches` of each directory among `members`: the members it
@@ -599,35 +620,12 @@ bool SegmentOf(VelmoraChangeSearch &search, uint32_t k, uint32_t &payload, uint3
            FindSegment(search.buffer, search.size, k, sizeof RewrittenTiffHeader, MostSegments, payload, end);
 }
 
-// What the directory holds of the byte at `offset`: in its entry table or
-// a value, or in a maker note (tag 0x927C) or the thumbnail, which may hold
-// a block of their own; `end` is where what holds it ends.
-Enclosure HeldBy(const Block &block, const Directory &directory, uint32_t offset, uint32_t &end)
+// What a place inside what the directory holds is.
+Enclosure EnclosureOf(Holding holding)
 {
-    if (Within(offset, 1, directory.offset, TableEnd(directory) - directory.offset)) {
-        end = block.start + TableEnd(directory);
-        return Enclosure::Data;
-    }
-    uint32_t thumbnail = 0, thumbnailLength = 0;
-    for (uint32_t e = 0; e < directory.entries; e++) {
-        const uint8_t *entry = EntryAt(block, directory.offset, e);
-        const uint32_t tag = Read16(entry, block.order), value = Read32(entry + EntryValue, block.order);
-        uint32_t length;
-        if (!ValueLength(block, entry, length))
-            continue;
-        if (tag == 0x0201)
-            thumbnail = value;
-        else if (tag == 0x0202)
-            thumbnailLength = value;
-        else if (length > 4 && Within(offset, 1, value, length)) {
-            end = block.start + value + length;
-            return tag == 0x927C ? Enclosure::OwnBlock : Enclosure::Data;
-        }
-    }
-    if (!Within(offset, 1, thumbnail, thumbnailLength))
-        return Enclosure::None;
-    end = block.start + thumbnail + thumbnailLength;
-    return Enclosure::OwnBlock;
+    return holding == Holding::None ? Enclosure::None
+           : holding == Holding::OwnBlock ? Enclosure::OwnBlock
+                                          : Enclosure::Data;
 }
 
 // What a genuine little-endian block holds of the byte at `offset`, read
@@ -641,7 +639,7 @@ Enclosure HeldInTree(VelmoraChangeSearch &search, const Block &block, uint32_t r
             continue;
         Directory directory;
         Describe(block, tree[i], directory);
-        const Enclosure enclosure = HeldBy(block, directory, offset, end);
+        const Enclosure enclosure = EnclosureOf(HeldBy(block, directory, offset, 1, end));
         if (enclosure != Enclosure::None)
             return enclosure;
         for (uint32_t d = 0; d < Pointers; d++) {
@@ -676,7 +674,7 @@ Enclosure HeldInBlock(VelmoraChangeSearch &search, uint32_t p, uint32_t offset, 
         return Enclosure::None;
     for (uint32_t d = 0; d < survey.count; d++) {
         const Enclosure enclosure =
-            survey.members >> d & 1 ? HeldBy(big, survey.directories[d], offset, end) : Enclosure::None;
+            survey.members >> d & 1 ? EnclosureOf(HeldBy(big, survey.directories[d], offset, 1, end)) : Enclosure::None;
         if (enclosure != Enclosure::None)
             return enclosure;
     }
@@ -751,9 +749,13 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         // Where the marker segments can be followed, a block of its own
         // lies in one segment, right behind the segment's identifier
         // ("Exif", "MPF"), or in a maker note or a thumbnail.
-        uint32_t payload, end;
+        uint32_t payload, end, holderEnd = search.size;
         const bool inSegment = SegmentOf(search, k, payload, end);
-        Enclosure enclosure = Enclose(search, k, end);
+        Enclosure enclosure = Enclose(search, k, holderEnd);
+        // The block ends with its segment or with what holds it, whichever
+        // ends first.
+        if (holderEnd < end)
+            end = holderEnd;
         if (enclosure == Enclosure::None && inSegment && k - payload > LongestIdentifier)
             enclosure = Enclosure::Data;
         const LittleEndianReading little = ReadLittleEndianAt8(search, k, end);
