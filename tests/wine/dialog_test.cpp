@@ -604,11 +604,21 @@ TEST_F(DialogTest, ScreenshotWithResultLines)
     EXPECT_EQ(Bytes({0x89, 'P', 'N', 'G'}), Bytes(saved.begin(), saved.begin() + 4));
 }
 
+// Where the list is scrolled sideways, asked of its scroll bar.
+LONG HorizontalPosition(HWND list)
+{
+    SCROLLINFO info{sizeof info, SIF_POS};
+    EXPECT_TRUE(GetScrollInfo(list, SB_HORZ, &info));
+    return info.nPos;
+}
+
 // Lines added before the first paint hands the list its font (the hint line,
 // and here a drop) show in the system font, and the list scrolls as far as
 // their ends in it; from the first paint on they show in the list's own
 // font, and the scroll range follows. Capital W is far wider in the system
-// font, a Chinese character about as wide.
+// font, a Chinese character about as wide. Each time, the list is scrolled
+// sideways to the newest line's result, in the font it shows then; a short
+// line after long ones shows from its start.
 TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
 {
     ASSERT_EQ(936u, GetACP()) << "the texts are code-page-936 bytes";
@@ -628,6 +638,7 @@ TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
         DropOn(dialog, {chinese, wide});
         ExpectScrollReachesEveryLineEnd(list, nullptr, ListLines(list));
         ExpectNewestLineInView(list);
+        ExpectNewestResultInView(list, nullptr, HorizontalPosition(list));
     }
     ASSERT_EQ(3u, ListLines(list).size());
     UpdateWindow(dialog);
@@ -638,11 +649,17 @@ TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
         SCOPED_TRACE("in the list's own font");
         ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
         ExpectNewestLineInView(list);
-        DropOn(dialog, {wide});
-        ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
-        ExpectNewestLineInView(list);
+        ExpectNewestResultInView(list, font, HorizontalPosition(list));
+        for (const std::string &path : {wide, std::string("a.jpg"), wide}) {
+            SCOPED_TRACE(path);
+            DropOn(dialog, {path});
+            ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
+            ExpectNewestLineInView(list);
+            ExpectNewestResultInView(list, font, HorizontalPosition(list));
+        }
     }
     EXPECT_EQ((std::vector<std::string>{kHintLine, ResultLine(chinese, false), ResultLine(wide, true),
+                                        ResultLine(wide, false), ResultLine("a.jpg", false),
                                         ResultLine(wide, false)}),
               ListLines(list));
     DestroyWindow(dialog);

@@ -43,6 +43,24 @@ void ExpectNewestLineInView(HWND list);
 const LONG kListExtentSlack = 8;
 void ExpectScrollReachesEveryLineEnd(HWND list, HFONT font, const std::vector<std::string> &lines);
 
+// Expects the newest line's result (its last four characters) to show in
+// the list scrolled sideways to `position`, give or take `slack` pixels,
+// the line drawn in `font` (the system font when NULL): within the list's
+// visible width, a line that fits shown from its start.
+void ExpectNewestResultInView(HWND list, HFONT font, LONG position, LONG slack = 0);
+
+// Where a list is scrolled sideways as its horizontal scroll bar shows it on
+// the screen: the thumb's place along the track, scaled to the scroll range
+// (LB_GETHORIZONTALEXTENT less the visible width), for a list of another
+// process, whose scroll information cannot be asked for. `pixelsPerStep`
+// is how far the list moves for one pixel of the thumb; `position` is -1
+// when no thumb shows.
+struct ShownScroll {
+    LONG position = -1;
+    LONG pixelsPerStep = 0;
+};
+ShownScroll ShownHorizontalScroll(HWND list);
+
 // Removes a folder with everything in it.
 void RemoveTree(const std::string &folder);
 

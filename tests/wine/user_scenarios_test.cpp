@@ -449,6 +449,20 @@ HFONT ListFont()
                        "\xCB\xCE\xCC\xE5"); // 宋体
 }
 
+// A folder as deep as a camera's photos on a Chinese desktop, made in
+// `base`: C:\vm-...\Users\张伟\Desktop\新建文件夹\2023年国庆节出游照片. Empty
+// where it could not be made.
+std::string DeepChineseFolder(const ShortFolder &base)
+{
+    std::string folder = base.Folder();
+    for (const char *part : {u8"Users", u8"张伟", u8"Desktop", u8"新建文件夹", u8"2023年国庆节出游照片"}) {
+        folder += "\\" + AnsiFromUtf8(part);
+        if (!CreateDirectoryA(folder.c_str(), nullptr))
+            return "";
+    }
+    return folder;
+}
+
 // Photos from a folder as deep as a camera's photos on a Chinese desktop,
 // dropped twice: every line is far wider than the list, which scrolls to
 // show each one's end and shows the newest line after each drop.
@@ -458,11 +472,8 @@ TEST(UserDragAndDrop, DeepChineseFolderShowsTheNewestLineAndEveryLineEnd)
         GTEST_SKIP() << "drags come from the Linux side of Wine";
     ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
     ShortFolder base;
-    std::string folder = base.Folder();
-    for (const char *part : {u8"Users", u8"张伟", u8"Desktop", u8"新建文件夹", u8"2023年国庆节出游照片"}) {
-        folder += "\\" + AnsiFromUtf8(part);
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
-    }
+    const std::string folder = DeepChineseFolder(base);
+    ASSERT_FALSE(folder.empty());
     struct Photo {
         const char *name;
         bool changed;
@@ -510,6 +521,59 @@ TEST(UserDragAndDrop, DeepChineseFolderShowsTheNewestLineAndEveryLineEnd)
     PostMessageA(velmora.List(), WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
     ASSERT_TRUE(velmora.Settle());
     Screenshot(velmora.Window(), ScenarioName());
+}
+
+// A photo from that deep folder, one from a short one, then one from the
+// deep folder again, each dragged alone from the Linux side: after each, the
+// list shows the newest line's result, as its horizontal scroll bar on the
+// screen tells: the long lines scrolled to their ends, the short one from
+// its start, although the list had been scrolled to its right end to read
+// the line before.
+TEST(UserDragAndDrop, EachDropShowsTheNewestResultWhateverTheLineBefore)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "drags come from the Linux side of Wine";
+    ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
+    ShortFolder base;
+    const std::string deep = DeepChineseFolder(base);
+    ASSERT_FALSE(deep.empty());
+    struct Drop {
+        const char *step;
+        std::string path;
+        bool changed;
+    };
+    const Drop drops[] = {
+        {"long", deep + "\\IMG_20231001_083015.jpg", true},
+        {"short", base.Path("a.jpg"), false},
+        {"long again", deep + "\\IMG_20231001_091542.jpg", true},
+    };
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    RECT list{};
+    GetWindowRect(velmora.List(), &list);
+    const POINT onList = {(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+    HFONT font = ListFont();
+
+    Lines expected{kHintLine};
+    for (const Drop &drop : drops) {
+        SCOPED_TRACE(drop.step);
+        WriteBytes(drop.path, drop.changed ? ExifJpeg() : LittleEndianJpeg());
+        expected.push_back(ResultLine(drop.path, drop.changed));
+        ASSERT_EQ(0, DropFromLinux(onList, {drop.path})) << "the status of xdnd_drop.py";
+        EXPECT_EQ(expected, velmora.WaitForLines(expected.size()));
+        ASSERT_TRUE(velmora.Settle());
+        ExpectNewestLineInView(velmora.List());
+        Screenshot(velmora.Window(), ScenarioName() + "." + std::to_string(expected.size() - 1));
+        const ShownScroll shown = ShownHorizontalScroll(velmora.List());
+        ASSERT_GE(shown.position, 0) << "no thumb on the horizontal scroll bar";
+        ExpectNewestResultInView(velmora.List(), font, shown.position, shown.pixelsPerStep + 1);
+        EXPECT_EQ(drop.changed ? Patched(ExifJpeg()) : LittleEndianJpeg(), ReadBytes(drop.path));
+
+        // The person scrolls to the right end to read the line.
+        PostMessageA(velmora.List(), WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+        ASSERT_TRUE(velmora.Settle());
+    }
+    DeleteObject(font);
 }
 
 // ---------------------------------------------------------------------------
