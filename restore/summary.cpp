@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include "../common/file_list_texts.h"
 #include "texts.h"
 
 namespace {

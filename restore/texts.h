@@ -21,12 +21,8 @@ extern const char TextFilesUnit[];
 extern const char TextNotWholeHeading[];
 extern const char TextUnprovenTag[];
 extern const char TextPartlyRestoredTag[];
-extern const char TextCouldNotOpenTag[];
-extern const char TextCouldNotReadTag[];
 extern const char TextCouldNotWriteTag[];
-extern const char TextPathTooLongTag[];
-// Before the rest of a long path on a line of its own: as wide as a tag
-// and the gap after it.
-extern const char TextPathIndent[];
+// The tags 无法打开, 无法读取 and 路径太长, and the indent of a long path's
+// further lines, are Velmora's too (common/file_list_texts.h).
 
 #endif

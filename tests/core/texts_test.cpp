@@ -19,9 +19,9 @@ TEST(Texts, AreGbkBytes)
     const TextCase cases[] = {
         {TextBatchDone, "\xD2\xD1\xD0\xDE\xB8\xC4\xCD\xEA\xB3\xC9"},                 // 已修改完成
         {TextBatchFailedBefore, "\xD3\xD0 "},                                        // 有
-        {TextBatchFailedAfter, " \xB8\xF6\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xBB\xF2\xD0\xB4"
-                               "\xC8\xEB\xA3\xAC\xCE\xB4\xD7\xF7\xD0\xDE\xB8\xC4\xA3\xBA"},  //  个文件无法打开或写入，未作修改：
-        {TextBatchPathIndent, "\xA1\xA1\xA1\xA1"},                                 // two ideographic spaces
+        {TextBatchFailedAfter, " \xB8\xF6\xCE\xC4\xBC\xFE\xCE\xB4\xC4\xDC\xD0\xDE\xB8\xC4\xA3\xAC"
+                               "\xB1\xA3\xB3\xD6\xD4\xAD\xD1\xF9\xA3\xBA"},                    //  个文件未能修改，保持原样：
+        {TextRenameTag, "\xD0\xE8\xD2\xAA\xB8\xC4\xC3\xFB"},                             // 需要改名
         {TextNoticeCaption, "\xCC\xE1\xCA\xBE"},                                     // 提示
         {TextChangedSuffix, "---\xD0\xDE\xB8\xC4\xB3\xC9\xB9\xA6"},                  // ---修改成功
         {TextNotChangedSuffix, "---\xD0\xDE\xB8\xC4\xB4\xED\xCE\xF3"},               // ---修改错误
@@ -32,7 +32,7 @@ TEST(Texts, AreGbkBytes)
         {TextHeadline, "\xBD\xE2\xBE\xF6Win7\xCD\xBC\xC6\xAC\xB2\xE9\xBF\xB4\xC6\xF7\xCC\xE1"
                        "\xCA\xBE\xC4\xDA\xB4\xE6\xB2\xBB\xB9\xBB\xCE\xDE\xB7\xA8\xB2\xE9\xBF\xB4"
                        "\xCE\xCA\xCC\xE2"},                                          // 解决Win7图片查看器提示内存不够无法查看问题
-        {TextCredit, "Velmora \xCF\xEE\xC4\xBF  velmora.example.org"},               // Velmora 项目  velmora.example.org
+        {TextCredit, "Velmora 2.1.0.2"},                                           // the name and version, no address
         {TextSelectionTooLong, "\xD1\xA1\xD4\xF1\xB5\xC4\xCE\xC4\xBC\xFE\xCC\xAB\xB6\xE0\xA3\xAC\xC3\xBB\xD3\xD0"
                                "\xD0\xDE\xB8\xC4\xC8\xCE\xBA\xCE\xCE\xC4\xBC\xFE\xA1\xA3\n"
                                "\xC7\xEB\xC9\xD9\xD1\xA1\xD2\xBB\xD0\xA9\xA3\xAC\xBB\xF2\xD5\xDF\xB0\xD1"

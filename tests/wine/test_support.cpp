@@ -450,16 +450,21 @@ std::string JoinedPaths(const std::string &text, const std::string &indent)
     return joined;
 }
 
-std::string BatchReport(const std::vector<std::string> &failed)
+const char kReasonCouldNotOpen[] = "\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA";
+const char kReasonCouldNotRead[] = "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1";
+const char kReasonPathTooLong[] = "\xC2\xB7\xBE\xB6\xCC\xAB\xB3\xA4";
+const char kReasonRename[] = "\xD0\xE8\xD2\xAA\xB8\xC4\xC3\xFB";
+
+std::string BatchReport(const std::vector<FailedFile> &failed)
 {
     if (failed.empty())
         return kBatchDone;
-    // 有 N 个文件无法打开或写入，未作修改：
+    // 有 N 个文件未能修改，保持原样：
     std::string text = std::string(kBatchDone) + "\n\n\xD3\xD0 " + std::to_string(failed.size()) +
-                       " \xB8\xF6\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xBB\xF2\xD0\xB4\xC8\xEB\xA3\xAC"
-                       "\xCE\xB4\xD7\xF7\xD0\xDE\xB8\xC4\xA3\xBA";
-    for (const std::string &path : failed)
-        text += "\n" + path;
+                       " \xB8\xF6\xCE\xC4\xBC\xFE\xCE\xB4\xC4\xDC\xD0\xDE\xB8\xC4\xA3\xAC"
+                       "\xB1\xA3\xB3\xD6\xD4\xAD\xD1\xF9\xA3\xBA";
+    for (const FailedFile &file : failed)
+        text += "\n" + file.reason + "  " + file.path;
     return text;
 }
 
@@ -472,7 +477,7 @@ BatchRun AnswerBatchBox(const VelmoraProcess &velmora, const std::function<void(
         return run;
     EXPECT_EQ(kNotice, WindowText(box));
     EXPECT_EQ((std::vector<HWND>{box}), ProcessWindows(velmora.Id(), "#32770"));
-    const std::string indent = "\xA1\xA1\xA1\xA1"; // two ideographic spaces
+    const std::string indent = "\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1  "; // as wide as a reason and its gap
     ExpectEveryLineShowsWhole(box, indent);
     if (whileBoxShows)
         whileBoxShows(box);

@@ -138,10 +138,20 @@ void ExpectEveryLineShowsWhole(HWND box, const std::string &indent);
 // goes on in, each opened by `indent`, joined back.
 std::string JoinedPaths(const std::string &text, const std::string &indent);
 
+// The reasons batch mode gives before each file it names.
+extern const char kReasonCouldNotOpen[]; // 无法打开
+extern const char kReasonCouldNotRead[]; // 无法读取: too large to map
+extern const char kReasonPathTooLong[];  // 路径太长
+extern const char kReasonRename[];       // 需要改名: the name holds '?'
+// A file batch mode names: the reason, and the path as the program saw it
+// (a path cut short with "…" after it).
+struct FailedFile {
+    std::string reason, path;
+};
 // Batch mode's box as Velmora.exe shows it: "已修改完成" alone, or with the
-// files it could not open or write named one a line after their count,
-// given as the program saw them (a path cut short with "…" after it).
-std::string BatchReport(const std::vector<std::string> &failed = {});
+// files it left as they were named one a line after their count, each
+// after its reason and a gap.
+std::string BatchReport(const std::vector<FailedFile> &failed = {});
 // What batch mode's box showed, long paths joined, and the exit code.
 struct BatchRun {
     std::string box;

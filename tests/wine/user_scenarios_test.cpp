@@ -576,6 +576,50 @@ TEST(UserDragAndDrop, EachDropShowsTheNewestResultWhateverTheLineBefore)
     DeleteObject(font);
 }
 
+// A photo whose path, in folders of Chinese names, runs past 255 bytes in
+// GBK with a character across bytes 255 and 256, dragged from the Linux
+// side: never opened, and listed cut before that character, then "…",
+// then the six hyphens and 修改错误 whole.
+TEST(UserDragAndDrop, PathOver255BytesIsListedCutOnAWholeCharacter)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "drags come from the Linux side of Wine";
+    ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
+    ShortFolder base;
+    std::string folder = DeepChineseFolder(base);
+    ASSERT_FALSE(folder.empty());
+    while (folder.size() < 200) {
+        folder += "\\" + AnsiFromUtf8(u8"第一天海边日落和夜景");
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    }
+    // A name of Chinese characters that starts one at byte 255 (counted
+    // from 1: the 256th byte is its second).
+    std::string name = (254 - folder.size() - 1) % 2 ? "a" : "";
+    while (folder.size() + 1 + name.size() < 270)
+        name += AnsiFromUtf8(u8"照");
+    const std::string path = folder + "\\" + name + ".jpg";
+    ASSERT_TRUE(IsDBCSLeadByte(static_cast<BYTE>(path[254]))) << "a character across bytes 255 and 256";
+    ASSERT_LT(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0), MAX_PATH);
+    WriteBytes(path, ExifJpeg());
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    RECT list{};
+    GetWindowRect(velmora.List(), &list);
+    const POINT onList = {(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+
+    ASSERT_EQ(0, DropFromLinux(onList, {path})) << "the status of xdnd_drop.py";
+    const std::string cutLine = path.substr(0, 254) + AnsiFromUtf8(u8"…------修改错误");
+    EXPECT_EQ((Lines{kHintLine, cutLine}), velmora.WaitForLines(2));
+    ASSERT_TRUE(velmora.Settle());
+    Screenshot(velmora.Window(), ScenarioName());
+    HFONT font = ListFont();
+    const ShownScroll shown = ShownHorizontalScroll(velmora.List());
+    ASSERT_GE(shown.position, 0) << "no thumb on the horizontal scroll bar";
+    ExpectNewestResultInView(velmora.List(), font, shown.position, shown.pixelsPerStep + 1);
+    DeleteObject(font);
+    EXPECT_EQ(ExifJpeg(), ReadBytes(path)) << "opened";
+}
+
 // ---------------------------------------------------------------------------
 // Batch mode
 
@@ -602,6 +646,53 @@ TEST(UserBatch, CompletionBoxShowsOnceAfterTheLastFile)
 
     Click(GetDlgItem(box, IDOK));
     EXPECT_EQ(0u, velmora.WaitForExit());
+}
+
+// Photos of a trip dropped on Velmora.exe's icon as Explorer hands them
+// over (UTF-16): one with a Korean name, which reaches the program as
+// ??_??.jpg, one moved away meanwhile, one too large for the program to
+// map, and two it changes. The box names each file it left as it was after
+// its reason, as VelmoraRestore's does, and the exit code is 1.
+TEST(UserBatch, FilesLeftAsTheyWereAreNamedWithTheirReasons)
+{
+    ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
+    ShortFolder folder;
+    const std::wstring photos = Widen(folder.Folder()) + L"\\" + Widen(AnsiFromUtf8(u8"旅行"));
+    ASSERT_TRUE(CreateDirectoryW(photos.c_str(), nullptr));
+    const std::wstring first = photos + L"\\IMG_0001.jpg", korean = photos + L"\\\uC0AC\uC9C4_\uC5EC\uD589.jpg"; // 사진_여행
+    const std::wstring moved = photos + L"\\IMG_0002.jpg", large = photos + L"\\VID_0003.jpg";
+    const std::wstring last = photos + L"\\IMG_0004.jpg";
+    for (const std::wstring &path : {first, korean, large, last}) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        const Bytes jpeg = ExifJpeg();
+        DWORD written = 0;
+        WriteFile(file, jpeg.data(), static_cast<DWORD>(jpeg.size()), &written, nullptr);
+        if (path == large) { // sparse, past what a 32-bit program can map
+            LARGE_INTEGER size;
+            size.QuadPart = (2LL << 30) + 4096;
+            EXPECT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+        }
+        CloseHandle(file);
+    }
+    std::wstring line = L"Velmora.exe";
+    for (const std::wstring &path : {first, korean, moved, large, last})
+        line += L" \"" + path + L"\"";
+    VelmoraProcess velmora(line);
+
+    const BatchRun run = AnswerBatchBox(velmora, [](HWND box) { Screenshot(box, ScenarioName()); });
+    EXPECT_EQ(BatchReport({{kReasonRename, Narrow(korean)},
+                           {kReasonCouldNotOpen, Narrow(moved)},
+                           {kReasonCouldNotRead, Narrow(large)}}),
+              run.box);
+    EXPECT_NE(std::string::npos, run.box.find("\\??_??.jpg")) << "the Korean name as the program sees it";
+    EXPECT_EQ(kBatchSomeFailed, run.exitCode);
+    EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(Narrow(first)));
+    EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(Narrow(last)));
+    EXPECT_EQ(ExifJpeg(), ReadHead(korean, 4096));
+    EXPECT_EQ(ExifJpeg(), ReadHead(large, 4096));
+    for (const std::wstring &path : {korean, large})
+        DeleteFileW(path.c_str()); // ShortFolder removes files by their ANSI names
 }
 
 } // namespace
