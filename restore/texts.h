@@ -13,6 +13,9 @@ extern const char TextTooManyChosen[];
 extern const char TextRestoredLabel[];
 extern const char TextNothingToRestoreLabel[];
 extern const char TextUnprovenLabel[]; // unproven and partly restored
+// Under that count where it is not 0: what was done with those files, and
+// the way back to the photo as it was.
+extern const char TextUnprovenNextStep[];
 extern const char TextFailedLabel[];
 extern const char TextFilesUnit[];
 // Then a heading and one line per file not whole: its outcome's tag, a
