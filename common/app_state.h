@@ -10,6 +10,7 @@
 #include "../startup/batch_report.h"
 #include "box_lines.h"
 #include "file_list.h"
+#include "file_list_texts.h"
 #include "patch_result.h"
 #include "texts.h"
 

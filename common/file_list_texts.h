@@ -4,6 +4,7 @@
 #define VELMORA_FILE_LIST_TEXTS_H
 
 extern const char TextCutMark[];       // after a path that was cut short
+constexpr unsigned CutMarkLength = 2;  // its bytes in GBK
 extern const char TextLeftOutBefore[]; // the line that counts the files
 extern const char TextLeftOutAfter[];  // with no room for theirs
 

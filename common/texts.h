@@ -32,7 +32,5 @@ extern const char TextSelectionTooLong[]; // an open-file answer too long for it
 constexpr uint32_t ResultSuffixLength = 11;
 // What the line format puts between the path and the suffix.
 constexpr uint32_t LineSeparatorLength = 3;
-// Bytes of the mark after a path cut short (file_list_texts.h), in GBK.
-constexpr uint32_t CutMarkLength = 2;
 
 #endif
