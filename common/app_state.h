@@ -10,6 +10,7 @@
 #include "../startup/batch_report.h"
 #include "box_lines.h"
 #include "file_list.h"
+#include "file_list_texts.h"
 #include "patch_result.h"
 #include "texts.h"
 
@@ -22,9 +23,10 @@ constexpr DWORD LineCapacity = 512;
 // NT 4.0 on. VelmoraRestore's answer is as large.
 constexpr DWORD SelectionCapacity = 32 * 1024;
 
-// The longest result line: a path that fills pathBuffer, the separator and
-// a suffix (269 bytes). lineBuffer holds it with its NUL.
-constexpr DWORD LongestLine = (PathCapacity - 1) + LineSeparatorLength + ResultSuffixLength;
+// The longest result line: a path that fills pathBuffer, the mark of a path
+// cut short, the separator and a suffix (271 bytes). lineBuffer holds it
+// with its NUL.
+constexpr DWORD LongestLine = (PathCapacity - 1) + CutMarkLength + LineSeparatorLength + ResultSuffixLength;
 static_assert(LongestLine < LineCapacity);
 
 struct AppStateRecord {
@@ -40,9 +42,11 @@ struct AppStateRecord {
     DWORD fileSize;
     DWORD bytesWritten;
     PatchResult patchResult;
-    // The file step could not open or map its file, so left it as it was
-    // for that reason and not for want of a match.
-    bool stepFailed;
+    // pathBuffer holds a path cut short from a longer one, never opened.
+    bool pathCut;
+    // Why the file step left its file as it was without reading it, if it
+    // did: not for want of a match.
+    StepFailure stepFailure;
     LONG widestLine; // the widest list line in the list's font, margin included, in pixels
     char pathBuffer[PathCapacity];
     char lineBuffer[LineCapacity];

@@ -8,18 +8,21 @@
 
 extern const char TextChangedSuffix[];    // after the path on a changed file
 extern const char TextNotChangedSuffix[]; // after the path on any other file
-extern const char TextLineFormat[];
+extern const char TextLineFormat[]; // the path, the cut mark or nothing, the suffix
 extern const char TextBatchDone[];
-// Where batch mode could not open or write some files: a count between
-// these two, then the files, each on a line of its own (a long one goes on
-// in lines opened by the indent).
+// Where batch mode left some files as they were for a reason: a count
+// between these two, then the files, each on a line of its own opened by
+// its reason (common/file_list_texts.h); a long one goes on in lines
+// opened by the indent there.
 extern const char TextBatchFailedBefore[];
 extern const char TextBatchFailedAfter[];
-extern const char TextBatchPathIndent[];
+// The reason for a name that holds '?', a character the ANSI code page
+// lacks: renaming the file is what helps.
+extern const char TextRenameTag[];
 extern const char TextNoticeCaption[];
 extern const char TextHintLine[];
 extern const char TextHeadline[];
-extern const char TextCredit[];
+extern const char TextCredit[]; // the program's name and version
 extern const char TextFontFace[];
 extern const char TextFileFilters[]; // description/pattern pairs, double-NUL closed
 extern const char TextSelectionTooLong[]; // an open-file answer too long for its buffer

@@ -12,11 +12,11 @@
 // draws its text a pixel or two in from the item's left edge.
 constexpr LONG ListLineMargin = 4;
 
-// Widens the list's scroll range to `line` as the list draws it now, in the
-// font it holds: the system font until the first paint hands it the
-// program's own (a DC of the list has the system font selected at first,
-// and the selection of no font fails and changes nothing).
-static void WidenListTo(const char *line)
+// How far `line` reaches in the list as the list draws it now, margin
+// included: in the font it holds, the system font until the first paint
+// hands it the program's own (a DC of the list has the system font selected
+// at first, and the selection of no font fails and changes nothing).
+static LONG LineEnd(const char *line)
 {
     HDC dc = GetDC(AppState.hList);
     HGDIOBJ previousFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(AppState.hList, WM_GETFONT, 0, 0)));
@@ -24,22 +24,37 @@ static void WidenListTo(const char *line)
     GetTextExtentPoint32A(dc, line, lstrlenA(line), &extent);
     SelectObject(dc, previousFont);
     ReleaseDC(AppState.hList, dc);
-    if (extent.cx + ListLineMargin > AppState.widestLine)
-        AppState.widestLine = extent.cx + ListLineMargin;
+    return extent.cx + ListLineMargin;
+}
+
+// Widens the list's scroll range to a line that reaches `lineEnd`.
+static void WidenListTo(LONG lineEnd)
+{
+    if (lineEnd > AppState.widestLine)
+        AppState.widestLine = lineEnd;
     SendMessageA(AppState.hList, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(AppState.widestLine), 0);
 }
 
-static void ShowNewestLine()
+// Scrolls the list down to its newest line and sideways to that line's end
+// (`lineEnd`), where its result stands: a line wider than the list shows
+// its end, one that fits shows from its start, wherever the list was
+// scrolled before. The list keeps the position within its scroll range.
+static void ShowNewestLine(LONG lineEnd)
 {
     const LRESULT count = SendMessageA(AppState.hList, LB_GETCOUNT, 0, 0);
     SendMessageA(AppState.hList, LB_SETTOPINDEX, static_cast<WPARAM>(count - 1), 0);
+    RECT visible = {0, 0, 0, 0};
+    GetClientRect(AppState.hList, &visible);
+    const LONG position = lineEnd > visible.right ? lineEnd - visible.right : 0;
+    SendMessageA(AppState.hList, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), 0);
 }
 
 void AddListLine(const char *line)
 {
     SendMessageA(AppState.hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
-    WidenListTo(line);
-    ShowNewestLine();
+    const LONG lineEnd = LineEnd(line);
+    WidenListTo(lineEnd);
+    ShowNewestLine(lineEnd);
 }
 
 // Measures every line again once the list has its font for the run, which
@@ -48,12 +63,14 @@ static void FitListToItsFont()
 {
     char line[LongestLine + 1];
     AppState.widestLine = 0;
+    LONG lineEnd = 0;
     const LRESULT count = SendMessageA(AppState.hList, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; i++) {
         SendMessageA(AppState.hList, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
-        WidenListTo(line);
+        lineEnd = LineEnd(line);
+        WidenListTo(lineEnd);
     }
-    ShowNewestLine();
+    ShowNewestLine(lineEnd);
 }
 
 static void OnInitDialog(HWND hDlg)

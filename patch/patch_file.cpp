@@ -1,4 +1,5 @@
 #include "../common/app_state.h"
+#include "../common/file_list_texts.h"
 #include "../common/texts.h"
 #include "../dialog/main_dialog.h"
 #include "patch.h"
@@ -23,17 +24,24 @@ static DWORD BytesCoveredByView(DWORD fileSize)
 
 void PatchPath(bool pathFits, bool report)
 {
-    if (pathFits)
+    if (pathFits) {
         OpenForPatching(AppState.pathBuffer);
-    else
+    } else {
+        // The copy into pathBuffer may have split a character, whose lead
+        // byte would swallow the next byte shown after it.
+        DropSplitCharacter(AppState.pathBuffer);
         AppState.hFile = INVALID_HANDLE_VALUE;
+    }
+    AppState.pathCut = !pathFits;
     PatchFile(report);
 }
 
 void PatchFile(bool report)
 {
     AppState.patchResult = NotChanged;
-    AppState.stepFailed = AppState.hFile == INVALID_HANDLE_VALUE;
+    AppState.stepFailure = AppState.hFile != INVALID_HANDLE_VALUE ? StepFailure::None
+                           : AppState.pathCut                    ? StepFailure::PathTooLong
+                                                                 : StepFailure::CouldNotOpen;
 
     // A file that could not be opened, is empty or does not fit the address
     // space goes on to the report as not changed, with nothing left held.
@@ -44,7 +52,8 @@ void PatchFile(bool report)
         if (!AppState.pView) {
             // An empty file cannot be mapped, and holds nothing to change.
             DWORD sizeHigh = 0;
-            AppState.stepFailed = GetFileSize(AppState.hFile, &sizeHigh) != 0 || sizeHigh != 0;
+            if (GetFileSize(AppState.hFile, &sizeHigh) != 0 || sizeHigh != 0)
+                AppState.stepFailure = StepFailure::CouldNotMap;
         } else {
             AppState.fileSize = BytesCoveredByView(GetFileSize(AppState.hFile, nullptr));
             if (RewriteTiffHeader(AppState.pView, AppState.fileSize) == Changed) {
@@ -60,7 +69,7 @@ void PatchFile(bool report)
     AppState.hFile = nullptr;
 
     if (report) {
-        wsprintfA(AppState.lineBuffer, TextLineFormat, AppState.pathBuffer,
+        wsprintfA(AppState.lineBuffer, TextLineFormat, AppState.pathBuffer, AppState.pathCut ? TextCutMark : "",
                   AppState.patchResult == Changed ? TextChangedSuffix : TextNotChangedSuffix);
         AddListLine(AppState.lineBuffer);
     }

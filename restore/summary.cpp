@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include "../common/file_list_texts.h"
 #include "texts.h"
 
 namespace {
@@ -61,8 +62,13 @@ void ComposeSummary(const RestoreSummary &summary, char *text)
     Append(out, LineBreak);
     AppendCount(out, TextNothingToRestoreLabel, summary.counts[NothingToRestore]);
     Append(out, LineBreak);
-    AppendCount(out, TextUnprovenLabel, summary.counts[Unproven] + summary.counts[PartlyRestored]);
+    const uint32_t unproven = summary.counts[Unproven] + summary.counts[PartlyRestored];
+    AppendCount(out, TextUnprovenLabel, unproven);
     Append(out, LineBreak);
+    if (unproven) {
+        Append(out, TextUnprovenNextStep);
+        Append(out, LineBreak);
+    }
     AppendCount(out, TextFailedLabel, Failed(summary));
 
     if (!AnyFileNotWhole(summary))

@@ -39,7 +39,8 @@ void NoteOutcome(RestoreSummary &summary, RestoreOutcome outcome, const char *pa
 bool AnyFileNotWhole(const RestoreSummary &summary);
 
 // The box text into `text` (SummaryTextCapacity bytes), NUL-closed: the
-// four counts, then the files not whole, then how many of those had no
+// four counts (under that of the unproven, where there are any, the next
+// step for them), then the files not whole, then how many of those had no
 // room to be named.
 void ComposeSummary(const RestoreSummary &summary, char *text);
 

@@ -13,6 +13,9 @@ extern const char TextTooManyChosen[];
 extern const char TextRestoredLabel[];
 extern const char TextNothingToRestoreLabel[];
 extern const char TextUnprovenLabel[]; // unproven and partly restored
+// Under that count where it is not 0: what was done with those files, and
+// the way back to the photo as it was.
+extern const char TextUnprovenNextStep[];
 extern const char TextFailedLabel[];
 extern const char TextFilesUnit[];
 // Then a heading and one line per file not whole: its outcome's tag, a
@@ -21,12 +24,8 @@ extern const char TextFilesUnit[];
 extern const char TextNotWholeHeading[];
 extern const char TextUnprovenTag[];
 extern const char TextPartlyRestoredTag[];
-extern const char TextCouldNotOpenTag[];
-extern const char TextCouldNotReadTag[];
 extern const char TextCouldNotWriteTag[];
-extern const char TextPathTooLongTag[];
-// Before the rest of a long path on a line of its own: as wide as a tag
-// and the gap after it.
-extern const char TextPathIndent[];
+// The tags 无法打开, 无法读取 and 路径太长, and the indent of a long path's
+// further lines, are Velmora's too (common/file_list_texts.h).
 
 #endif

@@ -13,5 +13,13 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/run_program.sh"
 
-run_program Velmora "changed:" "$@"
+describe_patch() {
+  if "$2"; then
+    printf '%-24s%s\n' "changed:" "$1"
+  else
+    printf '%-24s%s\n' "left as it was:" "$1"
+  fi
+}
+
+run_program Velmora describe_patch "$@"
 exit "$program_status"

@@ -1,18 +1,23 @@
 # Sourced by run.sh and restore.sh, which define `root`: sets up, builds one
 # program with the windows preset and runs it under Wine on the files given,
-# then prints for each file whether the run changed it.
-#   run_program TARGET CHANGED_LABEL FILE...
+# then prints for each file what the run did to it.
+#   run_program TARGET DESCRIBE FILE...
+# DESCRIBE is the caller's function that prints a file's line, given the
+# file and whether the run changed it (true or false).
 # Leaves in program_ran whether the program was started at all (not when
-# Wine's Z: drive is elsewhere, nor when every path was refused), and its
-# exit code in program_status; 1 when a path was
-# refused (below) and the program itself answered 0.
+# Wine's Z: drive is elsewhere, nor when every path was refused), the
+# program's own exit code in program_answer, and in program_status the
+# script's: the program's, or 1 when a path was refused (below) and the
+# program itself answered 0. program_wine_run and program_exe run it again.
 run_program() {
-  local target="$1" changed_label="$2"
+  local target="$1" describe="$2"
   shift 2
   bash "$root/scripts/setup.sh"
   (cd "$root" && cmake --preset windows >/dev/null &&
     cmake --build --preset windows --target "$target" -j"$(nproc)" >/dev/null)
   local wine_run="$root/build/windows/wine-run"
+  program_wine_run="$wine_run"
+  program_exe="$root/build/windows/bin/$target.exe"
 
   # The longest path each program takes, in bytes of its ANSI code page
   # (936, GBK, as Wine gives it here): Velmora's buffer holds 255 bytes and
@@ -59,8 +64,9 @@ run_program() {
   # given was refused.
   if [ $# -eq 0 ] || [ ${#windows_paths[@]} -gt 0 ]; then
     program_ran=true
-    "$wine_run" "$root/build/windows/bin/$target.exe" "${windows_paths[@]}" || program_status=$?
+    "$wine_run" "$program_exe" "${windows_paths[@]}" || program_status=$?
   fi
+  program_answer=$program_status
 
   # Headless, no box tells what happened to each file: compare each file
   # with what it held before the run.
@@ -73,9 +79,9 @@ run_program() {
     elif [ ! -f "$path" ]; then
       printf '%-24s%s\n' "not a file, left alone:" "$path"
     elif [ "$(sha256sum < "$path")" != "${before[i]}" ]; then
-      printf '%-24s%s\n' "$changed_label" "$path"
+      "$describe" "$path" true
     else
-      printf '%-24s%s\n' "left as it was:" "$path"
+      "$describe" "$path" false
     fi
   done
 }

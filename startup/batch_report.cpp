@@ -1,10 +1,35 @@
 #include "batch_report.h"
 
+#include "../common/file_list_texts.h"
 #include "../common/texts.h"
 
-void ListFailedFile(FileList &failures, const char *path, bool pathCut, LineFits lineFits)
+namespace {
+
+// A character the ANSI code page lacks (a Korean name's, say) reaches the
+// program as '?', which no Windows file name holds: such a path names no
+// file, and only another name helps.
+bool HoldsQuestionMark(const char *path)
 {
-    ListFile(failures, "", TextBatchPathIndent, path, pathCut, lineFits);
+    for (; *path; path++)
+        if (*path == '?')
+            return true;
+    return false;
+}
+
+const char *FailureTag(StepFailure why, const char *path)
+{
+    switch (why) {
+    case StepFailure::CouldNotMap: return TextCouldNotReadTag;
+    case StepFailure::PathTooLong: return TextPathTooLongTag;
+    default:                       return HoldsQuestionMark(path) ? TextRenameTag : TextCouldNotOpenTag;
+    }
+}
+
+} // namespace
+
+void ListFailedFile(FileList &failures, StepFailure why, const char *path, LineFits lineFits)
+{
+    ListFile(failures, FailureTag(why, path), TextPathIndent, path, why == StepFailure::PathTooLong, lineFits);
 }
 
 bool AnyFileFailed(const FileList &failures)

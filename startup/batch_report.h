@@ -6,13 +6,15 @@
 #include <cstdint>
 
 #include "../common/file_list.h"
+#include "../common/patch_result.h"
 
 // The completion text, a count line and the file list, with room to spare.
 constexpr uint32_t BatchReportCapacity = FileListCapacity + 128;
 
-// Lists a file that batch mode could not open or write, so left as it was;
-// a path too long for the path buffer arrives cut short (`pathCut`).
-void ListFailedFile(FileList &failures, const char *path, bool pathCut, LineFits lineFits);
+// Lists a file that batch mode left as it was, `why` the file step did not
+// read it, opened by that reason as VelmoraRestore lists its files; a path
+// too long for the path buffer arrives cut short.
+void ListFailedFile(FileList &failures, StepFailure why, const char *path, LineFits lineFits);
 
 // The box text into `text` (BatchReportCapacity bytes), NUL-closed: that
 // the batch is done and, where any file failed, how many and which.

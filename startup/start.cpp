@@ -7,7 +7,7 @@
 
 // The exit code tells a batch file whether every file was handled.
 constexpr UINT ExitEveryFileHandled = 0; // changed, or needing no change
-constexpr UINT ExitSomeFileFailed = 1;   // one could not be opened or written
+constexpr UINT ExitSomeFileFailed = 1;   // one was left as it was for a reason
 
 // The box's lines measured as it will draw them.
 static bool LineFitsTheBox(const char *line, uint32_t length)
@@ -16,8 +16,8 @@ static bool LineFitsTheBox(const char *line, uint32_t length)
 }
 
 // Patches every file named on the command line, silently, in order, then
-// says in one box that the batch is done, naming the files it could not
-// open or write. Whether any failed decides the exit code.
+// says in one box that the batch is done, naming the files it left as they
+// were for a reason, and why. Whether any failed decides the exit code.
 static UINT RunBatch(uint32_t tokenCount)
 {
     for (uint32_t i = 1; i < tokenCount; i++) {
@@ -25,10 +25,8 @@ static UINT RunBatch(uint32_t tokenCount)
         const bool fits = GetArgLength(i) < sizeof AppState.pathBuffer;
         GetArg(i, AppState.pathBuffer, sizeof AppState.pathBuffer);
         PatchPath(fits, false);
-        if (!fits)
-            DropSplitCharacter(AppState.pathBuffer);
-        if (AppState.stepFailed)
-            ListFailedFile(AppState.batchFailures, AppState.pathBuffer, !fits, LineFitsTheBox);
+        if (AppState.stepFailure != StepFailure::None)
+            ListFailedFile(AppState.batchFailures, AppState.stepFailure, AppState.pathBuffer, LineFitsTheBox);
     }
     ComposeBatchReport(AppState.batchFailures, AppState.batchReport);
     MessageBoxA(nullptr, AppState.batchReport, TextNoticeCaption, MB_OK);

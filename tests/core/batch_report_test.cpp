@@ -1,5 +1,6 @@
 // Batch mode's one box: exactly the completion text when every file was
-// handled, and the files it could not open or write where any failed.
+// handled, and the files it left as they were, each with its reason, where
+// any failed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,14 +19,16 @@ bool FitsIn40Bytes(const char *, uint32_t length)
     return length <= 40;
 }
 
-// Paths, each with whether it arrived cut short.
-using Failures = std::vector<std::pair<std::string, bool>>;
+// Paths, each with why the file step left it as it was.
+using Failures = std::vector<std::pair<std::string, StepFailure>>;
 
 std::string Report(const Failures &failures, bool *anyFailed = nullptr)
 {
     FileList list{};
-    for (const auto &[path, cut] : failures)
-        ListFailedFile(list, path.c_str(), cut, FitsIn40Bytes);
+    for (const auto &[path, why] : failures) {
+        const std::vector<char> exact(path.c_str(), path.c_str() + path.size() + 1); // no byte to read past
+        ListFailedFile(list, why, exact.data(), FitsIn40Bytes);
+    }
     if (anyFailed)
         *anyFailed = AnyFileFailed(list);
     std::string text(BatchReportCapacity + 1, '\x7F'); // a byte past the text shows a write there
@@ -39,6 +42,12 @@ std::string Failed(uint32_t files)
     return std::string(TextBatchDone) + "\n\n" + TextBatchFailedBefore + std::to_string(files) + TextBatchFailedAfter;
 }
 
+// A file's line: its reason, a gap, the path.
+std::string Line(const char *tag, const std::string &path)
+{
+    return std::string("\n") + tag + "  " + path;
+}
+
 TEST(BatchReport, EveryFileHandledSaysOnlyThatItIsDone)
 {
     bool anyFailed = true;
@@ -46,17 +55,30 @@ TEST(BatchReport, EveryFileHandledSaysOnlyThatItIsDone)
     EXPECT_FALSE(anyFailed);
 }
 
-TEST(BatchReport, NamesEachFailedFileOnItsOwnLines)
+// Each file on its own lines, opened by why it was left as it was, as
+// VelmoraRestore names its files. A '?' stands where the ANSI code page
+// lacks a character: such a name can only be renamed, wherever the '?'
+// stands; a '?' in a path that was opened but not mapped, or cut short,
+// changes nothing of its reason.
+TEST(BatchReport, NamesEachFailedFileWithItsReason)
 {
-    const std::string folder35(35, 'f');
+    const std::string folder25(25, 'f');
     bool anyFailed = false;
-    EXPECT_EQ(Failed(3) + "\nC:\\missing.jpg" +
-                  // a long path goes on after a backslash, indented
-                  "\nD:\\" + folder35 + "\\" + "\n" + TextBatchPathIndent + "a.jpg" +
-                  // a path cut at the buffer's end says so
-                  "\nC:\\" + std::string(20, 'p') + TextCutMark,
-              Report({{"C:\\missing.jpg", false}, {"D:\\" + folder35 + "\\a.jpg", false},
-                      {"C:\\" + std::string(20, 'p'), true}},
+    EXPECT_EQ(Failed(7) + Line(TextCouldNotOpenTag, "C:\\missing.jpg") +
+                  Line(TextCouldNotReadTag, "C:\\big.jpg") +
+                  Line(TextPathTooLongTag, "C:\\" + std::string(20, 'p') + TextCutMark) +
+                  Line(TextRenameTag, "C:\\??_??.jpg") + Line(TextRenameTag, "C:\\?\\a.jpg") +
+                  Line(TextCouldNotReadTag, "C:\\?.jpg") +
+                  // a long path goes on after a backslash, indented as
+                  // far as the reason and its gap reach
+                  Line(TextCouldNotOpenTag, "D:\\" + folder25 + "\\") + "\n" + TextPathIndent + "a.jpg",
+              Report({{"C:\\missing.jpg", StepFailure::CouldNotOpen},
+                      {"C:\\big.jpg", StepFailure::CouldNotMap},
+                      {"C:\\" + std::string(20, 'p'), StepFailure::PathTooLong},
+                      {"C:\\??_??.jpg", StepFailure::CouldNotOpen},
+                      {"C:\\?\\a.jpg", StepFailure::CouldNotOpen},
+                      {"C:\\?.jpg", StepFailure::CouldNotMap},
+                      {"D:\\" + folder25 + "\\a.jpg", StepFailure::CouldNotOpen}},
                      &anyFailed));
     EXPECT_TRUE(anyFailed);
 }
@@ -66,13 +88,13 @@ TEST(BatchReport, NamesEachFailedFileOnItsOwnLines)
 TEST(BatchReport, CountsTheFilesItHasNoRoomToName)
 {
     Failures failures;
-    const std::string path = "C:\\" + std::string(30, 'x') + ".jpg"; // 38 bytes, 39 with its line break
+    const std::string path = "C:\\" + std::string(20, 'x') + ".jpg"; // 28 bytes, 39 with its line break and reason
     for (int i = 0; i < 40; i++)
-        failures.push_back({path, false});
+        failures.push_back({path, StepFailure::CouldNotOpen});
     const uint32_t named = (FileListCapacity - 1) / 39;
     std::string expected = Failed(40);
     for (uint32_t i = 0; i < named; i++)
-        expected += "\n" + path;
+        expected += Line(TextCouldNotOpenTag, path);
     expected += std::string("\n") + TextLeftOutBefore + std::to_string(40 - named) + TextLeftOutAfter;
     EXPECT_EQ(expected, Report(failures));
 }

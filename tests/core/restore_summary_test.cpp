@@ -15,11 +15,14 @@ namespace {
 
 using Notes = std::vector<std::pair<RestoreOutcome, std::string>>;
 
+// The four counts; under that of the unproven, where there are any, the
+// next step for them.
 std::string Counts(uint32_t restored, uint32_t nothingToRestore, uint32_t unproven, uint32_t failed)
 {
     return std::string(TextRestoredLabel) + std::to_string(restored) + TextFilesUnit + "\n" +
            TextNothingToRestoreLabel + std::to_string(nothingToRestore) + TextFilesUnit + "\n" +
            TextUnprovenLabel + std::to_string(unproven) + TextFilesUnit + "\n" +
+           (unproven ? std::string(TextUnprovenNextStep) + "\n" : "") +
            TextFailedLabel + std::to_string(failed) + TextFilesUnit;
 }
 
@@ -189,7 +192,8 @@ TEST_P(RestoreSummaryTest, SaysWhatHappened)
 INSTANTIATE_TEST_SUITE_P(Notes, RestoreSummaryTest, ::testing::ValuesIn(Cases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The longest text there can be: full names and ten-digit counts all fit.
+// The longest text there can be: full names, ten-digit counts and the next
+// step for the unproven all fit.
 TEST(RestoreSummary, LargestCountsAndFullNamesFitTheText)
 {
     const std::string path(FileListCapacity - 1 - kLineOverhead, 'p');
@@ -198,9 +202,10 @@ TEST(RestoreSummary, LargestCountsAndFullNamesFitTheText)
     // Every number shown has ten digits.
     summary.counts[Restored] = 4294967295u;
     summary.counts[NothingToRestore] = 1999999999u;
+    summary.counts[Unproven] = 1999999999u;
     summary.counts[CouldNotOpen] = 1999999999u;
     summary.notWhole.leftOut = 1999999998u;
-    EXPECT_EQ(Counts(4294967295u, 1999999999u, 0, 1999999999u) + kHeading + Line(TextCouldNotOpenTag, path) +
+    EXPECT_EQ(Counts(4294967295u, 1999999999u, 1999999999u, 1999999999u) + kHeading + Line(TextCouldNotOpenTag, path) +
                   LeftOut(1999999998u),
               Composed(summary));
 }

@@ -111,6 +111,7 @@ struct Item {
     std::wstring file;       // the file to check afterwards (may differ)
     Expect expect = Expect::NotChanged;
     bool fails = false;      // cannot be opened or written: batch mode names it
+    const char *reason = kReasonCouldNotOpen; // and gives this reason
     Bytes before;            // the file's first bytes before
     ULONGLONG size = 0, written = 0;
     bool isFolder = false;
@@ -213,12 +214,14 @@ std::vector<FaultCase> Cases()
              MakeFile(f, i, "huge2.jpg", ExifJpeg(64), Expect::NotChanged);
              SetSize(i, (2LL << 30) + 4096);
              i.fails = true; // more than a 32-bit program can map
+             i.reason = kReasonCouldNotRead;
              return true;
          }},
         {"sparse over 4 GiB", [](const TempFolder &f, Item &i) {
              MakeFile(f, i, "huge4.jpg", ExifJpeg(64), Expect::Either);
              SetSize(i, (4LL << 30) + 4096);
              i.fails = true; // unless only what the low 32 bits say was mapped
+             i.reason = kReasonCouldNotRead;
              return true;
          }},
         // A path over 255 bytes whose first 255 bytes name an existing JPEG:
@@ -229,14 +232,16 @@ std::vector<FaultCase> Cases()
              MakeFile(f, i, shortPath.substr(prefix.size()), ExifJpeg(), Expect::NotChanged);
              i.given = Widen(shortPath + std::string(45, 'x'));
              i.fails = true;
+             i.reason = kReasonPathTooLong;
              return true;
          }},
         // Thai letters have no place in code page 936: the ANSI path the
-        // program sees names no file.
+        // program sees names no file, and holds '?' in their place.
         {"name outside code page 936", [](const TempFolder &f, Item &i) {
              i.given = i.file = Widen(f.Path("")) + L"\u0e20\u0e32\u0e1e.jpg";
              i.expect = Expect::NotChanged;
              i.fails = true;
+             i.reason = kReasonRename;
              HANDLE file = CreateFileW(i.file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
              const Bytes jpeg = ExifJpeg();
              DWORD written = 0;
@@ -328,14 +333,17 @@ std::vector<bool> CheckFiles(Batch &run)
 }
 
 // The path as the program saw it: characters outside the code page
-// replaced, and cut to 255 bytes.
+// replaced; a path over 255 bytes cut to 255 (the cases cut it between
+// two characters) and marked with "…".
 std::string SeenPath(const Item &item)
 {
-    return Narrow(item.given).substr(0, 255);
+    const std::string seen = Narrow(item.given);
+    return seen.size() > 255 ? seen.substr(0, 255) + "\xA1\xAD" : seen;
 }
 
 // Every item goes through batch mode: the box names exactly the files that
-// could not be opened or written, in order, and the exit code says so.
+// could not be opened or written, in order, each with its reason, and the
+// exit code says so.
 TEST(Faults, BatchMode)
 {
     TempFolder folder;
@@ -347,11 +355,11 @@ TEST(Faults, BatchMode)
     VelmoraProcess velmora(line);
     const BatchRun batch = AnswerBatchBox(velmora, [](HWND box) { SaveScreenshot(box, "batch-failures"); }, 60000);
     const std::vector<bool> changed = CheckFiles(run);
-    std::vector<std::string> failed;
+    std::vector<FailedFile> failed;
     for (size_t n = 0; n < run.items.size(); n++) {
         const Item &item = run.items[n];
         if (item.fails && !changed[n])
-            failed.push_back(SeenPath(item) + (Narrow(item.given).size() > 255 ? "\xA1\xAD" : "")); // …
+            failed.push_back({item.reason, SeenPath(item)});
     }
     EXPECT_EQ(BatchReport(failed), batch.box);
     EXPECT_EQ(kBatchSomeFailed, batch.exitCode);
@@ -375,8 +383,8 @@ TEST(Faults, DialogDrop)
     const std::vector<bool> changed = CheckFiles(run);
 
     // The hint, then one line per item: the path as the program saw it (cut
-    // to 255 bytes, characters outside the code page replaced) and whether
-    // it was changed.
+    // to 255 bytes and marked, characters outside the code page replaced)
+    // and whether it was changed.
     ASSERT_EQ(run.items.size() + 1, (size_t)SendMessageA(AppState.hList, LB_GETCOUNT, 0, 0));
     for (size_t n = 0; n < run.items.size(); n++) {
         SCOPED_TRACE(run.names[n]);

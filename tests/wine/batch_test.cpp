@@ -17,7 +17,7 @@ namespace {
 // in `failed` and the exit code to say whether any failed. Token 0 is
 // whatever the starter wrote there; the program itself is always started.
 template <typename Check>
-void RunBatch(const std::string &arguments, Check whileBoxShows, const std::vector<std::string> &failed = {},
+void RunBatch(const std::string &arguments, Check whileBoxShows, const std::vector<FailedFile> &failed = {},
               const std::string &programToken = "Velmora.exe")
 {
     VelmoraProcess velmora(programToken + " " + arguments);
@@ -50,7 +50,7 @@ TEST(Batch, PatchesEveryFileInCommandLineOrder)
         EXPECT_EQ(littleWritten, LastWriteTime(little));
         EXPECT_EQ(ExifJpeg(), ReadBytes(zero)) << "token 0 was patched";
         EXPECT_EQ(zeroWritten, LastWriteTime(zero));
-    }, {missing}, zero);
+    }, {{kReasonCouldNotOpen, missing}}, zero);
 }
 
 // Watches a folder for files being written, in the order the writes
@@ -144,7 +144,8 @@ TEST(Batch, NeverWritesIntoPictureData)
 
 // A token of 256 bytes, the first length that no longer fits, whose first
 // 255 bytes name an existing JPEG: the cut-down path must never be opened,
-// and the box names it as cut.
+// and the box names it as cut. Where a character (照) stands across bytes
+// 255 and 256, the path is shown cut before it.
 TEST(Batch, OverlongTokenIsSkippedNotCut)
 {
     TempFolder folder;
@@ -153,14 +154,16 @@ TEST(Batch, OverlongTokenIsSkippedNotCut)
     const std::string shortPath = prefix + std::string(255 - prefix.size() - 4, 'p') + ".jpg";
     ASSERT_EQ(255u, shortPath.size());
     const std::string token = shortPath + "x";
+    const std::string beforeSplit = prefix + std::string(254 - prefix.size() - 4, 'q') + ".jpg";
+    const std::string splitToken = beforeSplit + "\xD5\xD5\xC6\xAC"; // 照片
     const std::string next = folder.Path("next.jpg");
     WriteBytes(shortPath, ExifJpeg());
     WriteBytes(next, ExifJpeg());
 
-    RunBatch(token + " " + next, [&] {
+    RunBatch(token + " " + splitToken + " " + next, [&] {
         EXPECT_EQ(ExifJpeg(), ReadBytes(shortPath)) << "the 255-byte prefix was opened";
         EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(next)) << "the loop must go on after the skip";
-    }, {shortPath + "\xA1\xAD"}); // …
+    }, {{kReasonPathTooLong, shortPath + "\xA1\xAD"}, {kReasonPathTooLong, beforeSplit + "\xA1\xAD"}}); // …
 }
 
 // Files that are not there, in deep folders of short Chinese names: the box
@@ -169,14 +172,14 @@ TEST(Batch, OverlongTokenIsSkippedNotCut)
 TEST(Batch, MissingFilesInDeepChineseFoldersAreNamedLineByLine)
 {
     const std::wstring folders[] = {L"\u7167\u7247", L"\u5bb6", L"\u4e8c\u3007\u4e8c\u4e09", L"\u65c5\u884c"};
-    std::vector<std::string> missing;
+    std::vector<FailedFile> missing;
     std::string arguments;
     for (size_t start = 0; start < 4; start++) {
         std::wstring path = L"C:\\";
         for (size_t i = start; path.size() < 90; i++)
             path += folders[i % 4] + L"\\";
-        missing.push_back(Narrow(path + L"IMG_0001.jpg"));
-        arguments += Quoted(missing.back()) + " ";
+        missing.push_back({kReasonCouldNotOpen, Narrow(path + L"IMG_0001.jpg")});
+        arguments += Quoted(missing.back().path) + " ";
     }
     RunBatch(arguments, [] {}, missing);
 }

@@ -22,6 +22,12 @@ namespace {
 const char kPhotoName[] = "\xD5\xD5\xC6\xAC.jpg";
 const char kSongTi[] = "\xCB\xCE\xCC\xE5";
 
+// The line of a path that did not fit: its first bytes, "…", not changed.
+std::string CutLine(const std::string &kept)
+{
+    return ResultLine(kept + "\xA1\xAD", false);
+}
+
 const COLORREF kBand = RGB(0xF5, 0xF5, 0xF5);
 const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kGrey = RGB(0x80, 0x80, 0x80);
@@ -267,20 +273,24 @@ UINT WINAPI DragQueryFileCountingCharacters(HDROP drop, UINT index, char *buffer
 
 // 255 bytes is the longest path the dialog takes. A longer one is never
 // opened, even when its first 255 bytes name a JPEG that would match: that
-// one stays as it was, and the line shows the cut path as not changed. The
-// limit counts GBK bytes: a Chinese path of fewer than 256 characters can
-// be too long as well, whatever the drop says the path's length is.
+// one stays as it was, and the line shows the cut path, marked with "…", as
+// not changed. The limit counts GBK bytes: a Chinese path of fewer than 256
+// characters can be too long as well, whatever the drop says the path's
+// length is. Where byte 255 starts a character, the path is cut before it:
+// its first byte alone would run into the mark.
 TEST_F(DialogTest, DroppedPathOver255BytesIsNotOpened)
 {
     struct LongCase {
-        std::string cutTarget; // 255 bytes, a matching JPEG
+        std::string cutTarget; // the path cut on a whole character, a matching JPEG
         std::string dropped;   // the same, continued
     };
     const std::string ascii = PathOfLength(folder_, 255, "a");
     const std::string chinese = PathOfLength(folder_, 255, "\xD5\xD5"); // 照...
+    const std::string split = PathOfLength(folder_, 254, "\xD5\xD5");
     const LongCase cases[] = {
         {ascii, ascii + "x"},
         {chinese, chinese + "\xC6\xAC"}, // 片
+        {split, split + "\xD5\xD5\xC6\xAC"}, // 照 across byte 255, 片
     };
     const std::string fitting = PathOfLength(folder_, 255, "b");
     ASSERT_LT(MultiByteToWideChar(CP_ACP, 0, cases[1].dropped.c_str(), -1, nullptr, 0), 256)
@@ -288,9 +298,8 @@ TEST_F(DialogTest, DroppedPathOver255BytesIsNotOpened)
 
     std::vector<std::string> dropped, lineOfEach;
     for (const LongCase &c : cases) {
-        ASSERT_EQ(255u, c.cutTarget.size());
         dropped.push_back(c.dropped);
-        lineOfEach.push_back(ResultLine(c.cutTarget, false));
+        lineOfEach.push_back(CutLine(c.cutTarget));
     }
     ASSERT_EQ(255u, fitting.size());
     dropped.push_back(fitting);
@@ -313,7 +322,7 @@ TEST_F(DialogTest, DroppedPathOver255BytesIsNotOpened)
 
         const std::vector<std::string> lines = Lines();
         EXPECT_EQ(expected, lines);
-        EXPECT_EQ(269u, lines[lines.size() - lineOfEach.size()].size());
+        EXPECT_EQ(271u, lines[lines.size() - lineOfEach.size()].size()) << "the longest line there is";
         for (const LongCase &c : cases)
             EXPECT_EQ(ExifJpeg(), ReadBytes(c.cutTarget)) << c.cutTarget;
         EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(fitting));
@@ -604,11 +613,21 @@ TEST_F(DialogTest, ScreenshotWithResultLines)
     EXPECT_EQ(Bytes({0x89, 'P', 'N', 'G'}), Bytes(saved.begin(), saved.begin() + 4));
 }
 
+// Where the list is scrolled sideways, asked of its scroll bar.
+LONG HorizontalPosition(HWND list)
+{
+    SCROLLINFO info{sizeof info, SIF_POS};
+    EXPECT_TRUE(GetScrollInfo(list, SB_HORZ, &info));
+    return info.nPos;
+}
+
 // Lines added before the first paint hands the list its font (the hint line,
 // and here a drop) show in the system font, and the list scrolls as far as
 // their ends in it; from the first paint on they show in the list's own
 // font, and the scroll range follows. Capital W is far wider in the system
-// font, a Chinese character about as wide.
+// font, a Chinese character about as wide. Each time, the list is scrolled
+// sideways to the newest line's result, in the font it shows then; a short
+// line after long ones shows from its start.
 TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
 {
     ASSERT_EQ(936u, GetACP()) << "the texts are code-page-936 bytes";
@@ -628,6 +647,7 @@ TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
         DropOn(dialog, {chinese, wide});
         ExpectScrollReachesEveryLineEnd(list, nullptr, ListLines(list));
         ExpectNewestLineInView(list);
+        ExpectNewestResultInView(list, nullptr, HorizontalPosition(list));
     }
     ASSERT_EQ(3u, ListLines(list).size());
     UpdateWindow(dialog);
@@ -638,11 +658,17 @@ TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
         SCOPED_TRACE("in the list's own font");
         ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
         ExpectNewestLineInView(list);
-        DropOn(dialog, {wide});
-        ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
-        ExpectNewestLineInView(list);
+        ExpectNewestResultInView(list, font, HorizontalPosition(list));
+        for (const std::string &path : {wide, std::string("a.jpg"), wide}) {
+            SCOPED_TRACE(path);
+            DropOn(dialog, {path});
+            ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
+            ExpectNewestLineInView(list);
+            ExpectNewestResultInView(list, font, HorizontalPosition(list));
+        }
     }
     EXPECT_EQ((std::vector<std::string>{kHintLine, ResultLine(chinese, false), ResultLine(wide, true),
+                                        ResultLine(wide, false), ResultLine("a.jpg", false),
                                         ResultLine(wide, false)}),
               ListLines(list));
     DestroyWindow(dialog);
@@ -746,7 +772,8 @@ TEST_F(ChosenFilesTest, AnswerThatDidNotFitShowsABoxAndChangesNothing)
 // and its NUL. A chosen path that does not fit, alone, joined from its
 // folder and name, or behind a folder that fills pathBuffer by itself, is
 // listed cut and not changed, never opened, even where its first 255 bytes
-// name a JPEG that would match. The others of the same choice are patched.
+// name a JPEG that would match, and marked with "…". The others of the
+// same choice are patched.
 TEST_F(ChosenFilesTest, ChosenPathTooLongForThePathBufferIsNotOpened)
 {
     const std::string cutAlone = PathOfLength(folder_, 255, "a"), cutJoined = PathOfLength(folder_, 255, "b");
@@ -761,11 +788,11 @@ TEST_F(ChosenFilesTest, ChosenPathTooLongForThePathBufferIsNotOpened)
         std::vector<std::string> lines;
     };
     const LongCase cases[] = {
-        {"one whole path", cutAlone + "x" + '\0' + '\0', {ResultLine(cutAlone, false)}},
+        {"one whole path", cutAlone + "x" + '\0' + '\0', {CutLine(cutAlone)}},
         {"folder and names",
          folder_.Folder() + '\0' + joinedName + '\0' + "fits.jpg" + '\0' + '\0',
-         {ResultLine(cutJoined, false), ResultLine(fits, true)}},
-        {"a folder of 255 bytes", cutAlone + '\0' + "fits.jpg" + '\0' + '\0', {ResultLine(cutAlone, false)}},
+         {CutLine(cutJoined), ResultLine(fits, true)}},
+        {"a folder of 255 bytes", cutAlone + '\0' + "fits.jpg" + '\0' + '\0', {CutLine(cutAlone)}},
     };
     std::vector<std::string> expected = {kHintLine};
     for (const LongCase &c : cases) {

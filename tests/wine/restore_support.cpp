@@ -74,6 +74,7 @@ std::string Summary(int restored, int nothingToRestore, int unproven, int failed
     std::string text = AnsiFromUtf8(u8"已还原：") + std::to_string(restored) + AnsiFromUtf8(u8" 个文件\n") +
                        AnsiFromUtf8(u8"无需还原：") + std::to_string(nothingToRestore) + AnsiFromUtf8(u8" 个文件\n") +
                        AnsiFromUtf8(u8"无法确认：") + std::to_string(unproven) + AnsiFromUtf8(u8" 个文件\n") +
+                       (unproven ? AnsiFromUtf8(u8"未确认处未改动，请用修改前保存的副本恢复。\n") : "") +
                        AnsiFromUtf8(u8"无法打开、读取或写入：") + std::to_string(failed) + AnsiFromUtf8(u8" 个文件");
     if (!notWhole.empty())
         text += AnsiFromUtf8(u8"\n\n未完整还原的文件：");

@@ -57,7 +57,8 @@ extern const char kCouldNotWrite[];
 extern const char kPathTooLong[];
 
 // The box's caption and its text, spelled out here in UTF-8 and given in
-// the ANSI code page: the four counts, then one line per file not whole,
+// the ANSI code page: the four counts (under that of the unproven, where
+// there are any, the next step for them), then one line per file not whole,
 // its outcome and path (a long path on more lines, as given).
 std::string Caption();
 std::string Summary(int restored, int nothingToRestore, int unproven, int failed,

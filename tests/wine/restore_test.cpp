@@ -179,7 +179,9 @@ TEST(Restore, LeavesAloneWhatIsNotProvablyVelmorasChange)
 // directories) cannot be proven gets its first change back and is named as
 // partly restored. A maker note with a big-endian header over little-endian
 // entries reads, once changed, as a genuine little-endian block: its change
-// stays, and the EXIF block's is put back. The run ends with 1.
+// stays, and the EXIF block's is put back. Under the count of those not
+// proven, the box says that what was not proven is left as it is and that
+// the copy kept before the change is the way back. The run ends with 1.
 TEST(Restore, UnprovenChangesLeaveTheFileNotWhole)
 {
     ShortFolder folder;
@@ -201,7 +203,8 @@ TEST(Restore, UnprovenChangesLeaveTheFileNotWhole)
     untouched.Add(pictureData);
     Sleep(30);
 
-    const RestoreRun run = RunRestore({camera, pictureData, makerNote, multi});
+    const RestoreRun run =
+        RunRestore({camera, pictureData, makerNote, multi}, [](HWND box) { velmora_user::Screenshot(box, velmora_user::ScenarioName()); });
     EXPECT_EQ(Summary(2, 0, 2, 0, {{kUnproven, pictureData}, {kPartlyRestored, multi}}), run.box);
     EXPECT_EQ(kSomeFileFailed, run.exitCode);
     untouched.Check();

@@ -76,6 +76,66 @@ void ExpectScrollReachesEveryLineEnd(HWND list, HFONT font, const std::vector<st
     EXPECT_LE(extent, widest + kListExtentSlack) << "the list scrolls on past its widest line";
 }
 
+void ExpectNewestResultInView(HWND list, HFONT font, LONG position, LONG slack)
+{
+    const LRESULT newest = SendMessageW(list, LB_GETCOUNT, 0, 0) - 1;
+    std::wstring wide(SendMessageW(list, LB_GETTEXTLEN, newest, 0) + 1, L'\0');
+    wide.resize(SendMessageW(list, LB_GETTEXT, newest, reinterpret_cast<LPARAM>(&wide[0])));
+    const std::string line = Narrow(wide);
+    ASSERT_GT(line.size(), 8u) << line;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previousFont = font ? SelectObject(dc, font) : nullptr;
+    SIZE whole{}, beforeResult{};
+    GetTextExtentPoint32A(dc, line.data(), static_cast<int>(line.size()), &whole);
+    GetTextExtentPoint32A(dc, line.data(), static_cast<int>(line.size() - 8), &beforeResult);
+    if (font)
+        SelectObject(dc, previousFont);
+    ReleaseDC(nullptr, dc);
+    RECT client{};
+    GetClientRect(list, &client);
+
+    SCOPED_TRACE(line);
+    EXPECT_GE(beforeResult.cx, position - slack)
+        << "the list, scrolled to " << position << ", has passed the result's start";
+    EXPECT_LE(whole.cx, position + client.right + slack)
+        << "the list, scrolled to " << position << ", shows " << client.right << " pixels: the line ends at "
+        << whole.cx;
+    if (whole.cx < client.right)
+        EXPECT_LE(position, slack) << "a line that fits does not show from its start";
+}
+
+ShownScroll ShownHorizontalScroll(HWND list)
+{
+    // The bar lies right under the client area and as wide; the track runs
+    // between its two arrow buttons, its thumb stands out from the track's
+    // own colour.
+    const COLORREF track = RGB(0xF5, 0xF5, 0xF5);
+    RECT client{};
+    GetClientRect(list, &client);
+    POINT origin{0, 0};
+    ClientToScreen(list, &origin);
+    const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+    const RECT bar = {origin.x + arrow, origin.y + client.bottom, origin.x + client.right - arrow,
+                      origin.y + client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+    const ScreenImage image = CaptureScreen(bar);
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width; x++) {
+        if (image.At(x, image.height / 2) == track)
+            continue;
+        if (first < 0)
+            first = x;
+        last = x;
+    }
+    ShownScroll shown;
+    const LONG range = static_cast<LONG>(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0)) - client.right;
+    const int travel = image.width - (last - first + 1);
+    if (first < 0 || range <= 0 || travel <= 0)
+        return shown;
+    shown.position = MulDiv(first, range, travel);
+    shown.pixelsPerStep = (range + travel - 1) / travel;
+    return shown;
+}
+
 void RemoveTree(const std::string &folder)
 {
     WIN32_FIND_DATAA entry;
@@ -390,16 +450,21 @@ std::string JoinedPaths(const std::string &text, const std::string &indent)
     return joined;
 }
 
-std::string BatchReport(const std::vector<std::string> &failed)
+const char kReasonCouldNotOpen[] = "\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA";
+const char kReasonCouldNotRead[] = "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1";
+const char kReasonPathTooLong[] = "\xC2\xB7\xBE\xB6\xCC\xAB\xB3\xA4";
+const char kReasonRename[] = "\xD0\xE8\xD2\xAA\xB8\xC4\xC3\xFB";
+
+std::string BatchReport(const std::vector<FailedFile> &failed)
 {
     if (failed.empty())
         return kBatchDone;
-    // 有 N 个文件无法打开或写入，未作修改：
+    // 有 N 个文件未能修改，保持原样：
     std::string text = std::string(kBatchDone) + "\n\n\xD3\xD0 " + std::to_string(failed.size()) +
-                       " \xB8\xF6\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xBB\xF2\xD0\xB4\xC8\xEB\xA3\xAC"
-                       "\xCE\xB4\xD7\xF7\xD0\xDE\xB8\xC4\xA3\xBA";
-    for (const std::string &path : failed)
-        text += "\n" + path;
+                       " \xB8\xF6\xCE\xC4\xBC\xFE\xCE\xB4\xC4\xDC\xD0\xDE\xB8\xC4\xA3\xAC"
+                       "\xB1\xA3\xB3\xD6\xD4\xAD\xD1\xF9\xA3\xBA";
+    for (const FailedFile &file : failed)
+        text += "\n" + file.reason + "  " + file.path;
     return text;
 }
 
@@ -412,7 +477,7 @@ BatchRun AnswerBatchBox(const VelmoraProcess &velmora, const std::function<void(
         return run;
     EXPECT_EQ(kNotice, WindowText(box));
     EXPECT_EQ((std::vector<HWND>{box}), ProcessWindows(velmora.Id(), "#32770"));
-    const std::string indent = "\xA1\xA1\xA1\xA1"; // two ideographic spaces
+    const std::string indent = "\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1  "; // as wide as a reason and its gap
     ExpectEveryLineShowsWhole(box, indent);
     if (whileBoxShows)
         whileBoxShows(box);

@@ -43,6 +43,24 @@ void ExpectNewestLineInView(HWND list);
 const LONG kListExtentSlack = 8;
 void ExpectScrollReachesEveryLineEnd(HWND list, HFONT font, const std::vector<std::string> &lines);
 
+// Expects the newest line's result (its last four characters) to show in
+// the list scrolled sideways to `position`, give or take `slack` pixels,
+// the line drawn in `font` (the system font when NULL): within the list's
+// visible width, a line that fits shown from its start.
+void ExpectNewestResultInView(HWND list, HFONT font, LONG position, LONG slack = 0);
+
+// Where a list is scrolled sideways as its horizontal scroll bar shows it on
+// the screen: the thumb's place along the track, scaled to the scroll range
+// (LB_GETHORIZONTALEXTENT less the visible width), for a list of another
+// process, whose scroll information cannot be asked for. `pixelsPerStep`
+// is how far the list moves for one pixel of the thumb; `position` is -1
+// when no thumb shows.
+struct ShownScroll {
+    LONG position = -1;
+    LONG pixelsPerStep = 0;
+};
+ShownScroll ShownHorizontalScroll(HWND list);
+
 // Removes a folder with everything in it.
 void RemoveTree(const std::string &folder);
 
@@ -120,10 +138,20 @@ void ExpectEveryLineShowsWhole(HWND box, const std::string &indent);
 // goes on in, each opened by `indent`, joined back.
 std::string JoinedPaths(const std::string &text, const std::string &indent);
 
+// The reasons batch mode gives before each file it names.
+extern const char kReasonCouldNotOpen[]; // 无法打开
+extern const char kReasonCouldNotRead[]; // 无法读取: too large to map
+extern const char kReasonPathTooLong[];  // 路径太长
+extern const char kReasonRename[];       // 需要改名: the name holds '?'
+// A file batch mode names: the reason, and the path as the program saw it
+// (a path cut short with "…" after it).
+struct FailedFile {
+    std::string reason, path;
+};
 // Batch mode's box as Velmora.exe shows it: "已修改完成" alone, or with the
-// files it could not open or write named one a line after their count,
-// given as the program saw them (a path cut short with "…" after it).
-std::string BatchReport(const std::vector<std::string> &failed = {});
+// files it left as they were named one a line after their count, each
+// after its reason and a gap.
+std::string BatchReport(const std::vector<FailedFile> &failed = {});
 // What batch mode's box showed, long paths joined, and the exit code.
 struct BatchRun {
     std::string box;

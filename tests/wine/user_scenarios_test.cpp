@@ -449,6 +449,20 @@ HFONT ListFont()
                        "\xCB\xCE\xCC\xE5"); // 宋体
 }
 
+// A folder as deep as a camera's photos on a Chinese desktop, made in
+// `base`: C:\vm-...\Users\张伟\Desktop\新建文件夹\2023年国庆节出游照片. Empty
+// where it could not be made.
+std::string DeepChineseFolder(const ShortFolder &base)
+{
+    std::string folder = base.Folder();
+    for (const char *part : {u8"Users", u8"张伟", u8"Desktop", u8"新建文件夹", u8"2023年国庆节出游照片"}) {
+        folder += "\\" + AnsiFromUtf8(part);
+        if (!CreateDirectoryA(folder.c_str(), nullptr))
+            return "";
+    }
+    return folder;
+}
+
 // Photos from a folder as deep as a camera's photos on a Chinese desktop,
 // dropped twice: every line is far wider than the list, which scrolls to
 // show each one's end and shows the newest line after each drop.
@@ -458,11 +472,8 @@ TEST(UserDragAndDrop, DeepChineseFolderShowsTheNewestLineAndEveryLineEnd)
         GTEST_SKIP() << "drags come from the Linux side of Wine";
     ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
     ShortFolder base;
-    std::string folder = base.Folder();
-    for (const char *part : {u8"Users", u8"张伟", u8"Desktop", u8"新建文件夹", u8"2023年国庆节出游照片"}) {
-        folder += "\\" + AnsiFromUtf8(part);
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
-    }
+    const std::string folder = DeepChineseFolder(base);
+    ASSERT_FALSE(folder.empty());
     struct Photo {
         const char *name;
         bool changed;
@@ -512,6 +523,103 @@ TEST(UserDragAndDrop, DeepChineseFolderShowsTheNewestLineAndEveryLineEnd)
     Screenshot(velmora.Window(), ScenarioName());
 }
 
+// A photo from that deep folder, one from a short one, then one from the
+// deep folder again, each dragged alone from the Linux side: after each, the
+// list shows the newest line's result, as its horizontal scroll bar on the
+// screen tells: the long lines scrolled to their ends, the short one from
+// its start, although the list had been scrolled to its right end to read
+// the line before.
+TEST(UserDragAndDrop, EachDropShowsTheNewestResultWhateverTheLineBefore)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "drags come from the Linux side of Wine";
+    ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
+    ShortFolder base;
+    const std::string deep = DeepChineseFolder(base);
+    ASSERT_FALSE(deep.empty());
+    struct Drop {
+        const char *step;
+        std::string path;
+        bool changed;
+    };
+    const Drop drops[] = {
+        {"long", deep + "\\IMG_20231001_083015.jpg", true},
+        {"short", base.Path("a.jpg"), false},
+        {"long again", deep + "\\IMG_20231001_091542.jpg", true},
+    };
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    RECT list{};
+    GetWindowRect(velmora.List(), &list);
+    const POINT onList = {(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+    HFONT font = ListFont();
+
+    Lines expected{kHintLine};
+    for (const Drop &drop : drops) {
+        SCOPED_TRACE(drop.step);
+        WriteBytes(drop.path, drop.changed ? ExifJpeg() : LittleEndianJpeg());
+        expected.push_back(ResultLine(drop.path, drop.changed));
+        ASSERT_EQ(0, DropFromLinux(onList, {drop.path})) << "the status of xdnd_drop.py";
+        EXPECT_EQ(expected, velmora.WaitForLines(expected.size()));
+        ASSERT_TRUE(velmora.Settle());
+        ExpectNewestLineInView(velmora.List());
+        Screenshot(velmora.Window(), ScenarioName() + "." + std::to_string(expected.size() - 1));
+        const ShownScroll shown = ShownHorizontalScroll(velmora.List());
+        ASSERT_GE(shown.position, 0) << "no thumb on the horizontal scroll bar";
+        ExpectNewestResultInView(velmora.List(), font, shown.position, shown.pixelsPerStep + 1);
+        EXPECT_EQ(drop.changed ? Patched(ExifJpeg()) : LittleEndianJpeg(), ReadBytes(drop.path));
+
+        // The person scrolls to the right end to read the line.
+        PostMessageA(velmora.List(), WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+        ASSERT_TRUE(velmora.Settle());
+    }
+    DeleteObject(font);
+}
+
+// A photo whose path, in folders of Chinese names, runs past 255 bytes in
+// GBK with a character across bytes 255 and 256, dragged from the Linux
+// side: never opened, and listed cut before that character, then "…",
+// then the six hyphens and 修改错误 whole.
+TEST(UserDragAndDrop, PathOver255BytesIsListedCutOnAWholeCharacter)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "drags come from the Linux side of Wine";
+    ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
+    ShortFolder base;
+    std::string folder = DeepChineseFolder(base);
+    ASSERT_FALSE(folder.empty());
+    while (folder.size() < 200) {
+        folder += "\\" + AnsiFromUtf8(u8"第一天海边日落和夜景");
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    }
+    // A name of Chinese characters that starts one at byte 255 (counted
+    // from 1: the 256th byte is its second).
+    std::string name = (254 - folder.size() - 1) % 2 ? "a" : "";
+    while (folder.size() + 1 + name.size() < 270)
+        name += AnsiFromUtf8(u8"照");
+    const std::string path = folder + "\\" + name + ".jpg";
+    ASSERT_TRUE(IsDBCSLeadByte(static_cast<BYTE>(path[254]))) << "a character across bytes 255 and 256";
+    ASSERT_LT(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0), MAX_PATH);
+    WriteBytes(path, ExifJpeg());
+    MainDialog velmora;
+    ASSERT_NE(nullptr, velmora.Window());
+    RECT list{};
+    GetWindowRect(velmora.List(), &list);
+    const POINT onList = {(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+
+    ASSERT_EQ(0, DropFromLinux(onList, {path})) << "the status of xdnd_drop.py";
+    const std::string cutLine = path.substr(0, 254) + AnsiFromUtf8(u8"…------修改错误");
+    EXPECT_EQ((Lines{kHintLine, cutLine}), velmora.WaitForLines(2));
+    ASSERT_TRUE(velmora.Settle());
+    Screenshot(velmora.Window(), ScenarioName());
+    HFONT font = ListFont();
+    const ShownScroll shown = ShownHorizontalScroll(velmora.List());
+    ASSERT_GE(shown.position, 0) << "no thumb on the horizontal scroll bar";
+    ExpectNewestResultInView(velmora.List(), font, shown.position, shown.pixelsPerStep + 1);
+    DeleteObject(font);
+    EXPECT_EQ(ExifJpeg(), ReadBytes(path)) << "opened";
+}
+
 // ---------------------------------------------------------------------------
 // Batch mode
 
@@ -538,6 +646,53 @@ TEST(UserBatch, CompletionBoxShowsOnceAfterTheLastFile)
 
     Click(GetDlgItem(box, IDOK));
     EXPECT_EQ(0u, velmora.WaitForExit());
+}
+
+// Photos of a trip dropped on Velmora.exe's icon as Explorer hands them
+// over (UTF-16): one with a Korean name, which reaches the program as
+// ??_??.jpg, one moved away meanwhile, one too large for the program to
+// map, and two it changes. The box names each file it left as it was after
+// its reason, as VelmoraRestore's does, and the exit code is 1.
+TEST(UserBatch, FilesLeftAsTheyWereAreNamedWithTheirReasons)
+{
+    ASSERT_EQ(936u, GetACP()) << "the tests need code page 936";
+    ShortFolder folder;
+    const std::wstring photos = Widen(folder.Folder()) + L"\\" + Widen(AnsiFromUtf8(u8"旅行"));
+    ASSERT_TRUE(CreateDirectoryW(photos.c_str(), nullptr));
+    const std::wstring first = photos + L"\\IMG_0001.jpg", korean = photos + L"\\\uC0AC\uC9C4_\uC5EC\uD589.jpg"; // 사진_여행
+    const std::wstring moved = photos + L"\\IMG_0002.jpg", large = photos + L"\\VID_0003.jpg";
+    const std::wstring last = photos + L"\\IMG_0004.jpg";
+    for (const std::wstring &path : {first, korean, large, last}) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        const Bytes jpeg = ExifJpeg();
+        DWORD written = 0;
+        WriteFile(file, jpeg.data(), static_cast<DWORD>(jpeg.size()), &written, nullptr);
+        if (path == large) { // sparse, past what a 32-bit program can map
+            LARGE_INTEGER size;
+            size.QuadPart = (2LL << 30) + 4096;
+            EXPECT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+        }
+        CloseHandle(file);
+    }
+    std::wstring line = L"Velmora.exe";
+    for (const std::wstring &path : {first, korean, moved, large, last})
+        line += L" \"" + path + L"\"";
+    VelmoraProcess velmora(line);
+
+    const BatchRun run = AnswerBatchBox(velmora, [](HWND box) { Screenshot(box, ScenarioName()); });
+    EXPECT_EQ(BatchReport({{kReasonRename, Narrow(korean)},
+                           {kReasonCouldNotOpen, Narrow(moved)},
+                           {kReasonCouldNotRead, Narrow(large)}}),
+              run.box);
+    EXPECT_NE(std::string::npos, run.box.find("\\??_??.jpg")) << "the Korean name as the program sees it";
+    EXPECT_EQ(kBatchSomeFailed, run.exitCode);
+    EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(Narrow(first)));
+    EXPECT_EQ(Patched(ExifJpeg()), ReadBytes(Narrow(last)));
+    EXPECT_EQ(ExifJpeg(), ReadHead(korean, 4096));
+    EXPECT_EQ(ExifJpeg(), ReadHead(large, 4096));
+    for (const std::wstring &path : {korean, large})
+        DeleteFileW(path.c_str()); // ShortFolder removes files by their ANSI names
 }
 
 } // namespace
