@@ -36,9 +36,10 @@ enum class TiffByteOrder { BigEndian, LittleEndian };
 // - the entry count is not 0;
 // - the count, all 12-byte entries and the 4-byte next-directory offset lie
 // inside the block;
-// - every entry of a TIFF type (1 to 12) has its value, where it is longer
-// than 4 bytes (count times the type's size), wholly inside the block;
-// - entries of an unknown type (0, 13 and up: some cameras write one) are
+// - every entry of a TIFF type (1 to 12, and 13, IFD, a directory pointer)
+// has its value, where it is longer than 4 bytes (count times the type's
+// size), wholly inside the block;
+// - entries of an unknown type (0, 14 and up: some cameras write one) are
 // fewer than those of a TIFF type;
 // - an entry of a TIFF type holds a value (a count that is not 0): entries
 // with nothing in them (tag 0, type 1, count 0, as a maker's own layout

@@ -17,14 +17,15 @@ constexpr uint32_t VelmorasFirstDirectory = 8;
 constexpr uint32_t FirstEntry = 2, EntrySize = 12, NextSize = 4;
 constexpr uint32_t EntryType = 2, EntryCount = 4, EntryValue = 8;
 constexpr uint32_t LongType = 4;
-// Some cameras give a directory pointer the type IFD, one TIFF does not list.
+// Cameras give a directory pointer the type LONG or IFD, the one type
+// TIFF's later supplements add: a LONG that names a directory.
 constexpr uint32_t IfdType = 13;
 constexpr uint32_t SmallestDirectory = FirstEntry + EntrySize + NextSize;
 
 // How many bits to shift a value count by to get its size in bytes, for the
-// TIFF types 1 to 12: BYTE, ASCII, SHORT, LONG, RATIONAL, SBYTE, UNDEFINED,
-// SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE.
-constexpr uint8_t TypeSizeShift[12] = {0, 0, 1, 2, 3, 0, 0, 1, 2, 3, 2, 3};
+// TIFF types 1 to 13: BYTE, ASCII, SHORT, LONG, RATIONAL, SBYTE, UNDEFINED,
+// SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE, IFD.
+constexpr uint8_t TypeSizeShift[IfdType] = {0, 0, 1, 2, 3, 0, 0, 1, 2, 3, 2, 3, 2};
 
 // The work allowed, in directory entries and places looked at: for one
 // block, enough for a camera's many times over; for a buffer, growing only
@@ -94,7 +95,7 @@ uint32_t EntriesOf(const Block &block, uint32_t directory)
 bool ValueLength(const Block &block, const uint8_t *entry, uint32_t &length)
 {
     const uint32_t type = Read16(entry + EntryType, block.order);
-    if (type < 1 || type > 12)
+    if (type < 1 || type > IfdType)
         return false;
     const uint32_t count = Read32(entry + EntryCount, block.order), shift = TypeSizeShift[type - 1];
     length = count << shift;
@@ -126,7 +127,7 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined)
         examined++;
         const uint8_t *entry = EntryAt(block, directory, e);
         const uint32_t type = Read16(entry + EntryType, block.order);
-        if (type < 1 || type > 12) {
+        if (type < 1 || type > IfdType) {
             reading.odd++;
             continue;
         }

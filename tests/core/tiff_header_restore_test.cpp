@@ -340,7 +340,8 @@ Bytes SubsampledTiff()
 }
 
 // A little-endian camera block with an odd IFD0: empty, its next directory
-// the thumbnail's; or with one entry of two of an unknown type.
+// the thumbnail's; or with one entry of two of another type (0, unknown;
+// 13, IFD).
 Bytes OddLittleEndianTiff(uint16_t oddType)
 {
     const Tiff t(false);
@@ -372,6 +373,17 @@ std::vector<RestoreCase> RealCameraCases()
 
     oneRun("LookalikeInsideTheGpsTable", Photo({Exif(GeotaggedTiff(true))}), {{12, 8}}, true);
     oneRun("GpsPointerOfTypeIfd", Photo({Exif(GeotaggedTiff(true, 13))}), {{12, 8}}, true);
+    // An IFD0 of two entries, the Exif pointer of type IFD: a directory of
+    // its own, whose table holds a lookalike at 12 reaching the directories
+    // behind it.
+    {
+        const Tiff t(true);
+        const uint32_t exif = 8 + DirectorySize(2), thumbnail = exif + DirectorySize(1);
+        const Bytes tiff = t.Block({{{t.Short(0x0128, 0), {0x8769, 13, 1, t.U32(exif)}}, thumbnail},
+                                    {{t.Short(0x9207, 0)}},
+                                    {{t.Short(0x0103, 6), t.Rational(0x011A, 72, 1)}}});
+        oneRun("TwoEntryIfd0WithAnIfdTypedPointer", Photo({Exif(tiff)}), {{12, 8}}, true);
+    }
     oneRun("SubsamplingLookalikePlaysIfd0sPart", Photo({Exif(SubsampledTiff())}), {{12, 8}}, true);
     untouched("LittleEndianEmptyIfd0BeforeIfd1", Photo({Exif(OddLittleEndianTiff(0xFFFF))}));
     untouched("LittleEndianIfd0OneEntryOfTypeZero", Photo({Exif(OddLittleEndianTiff(0))}));
@@ -503,7 +515,8 @@ std::vector<RestoreCase> DirectoryCases()
         // the missing entries reject this one.
         at150("NoEntries", {}, false, 20),
         at150("TypeZero", {{0x0112, 0, 1, t.U16(1)}}, false),
-        at150("TypeThirteen", {{0x0112, 13, 1, t.U16(1)}}, false),
+        at150("TypeIfd", {{0x8769, 13, 1, t.U32(20)}}, true),
+        at150("TypeFourteen", {{0x0112, 14, 1, t.U16(1)}}, false),
         at150("TypeTwelveDouble", {{0x0112, 12, 1, Bytes(8, 0x40)}}, true),
         at150("TagsOutOfOrder", {t.Ascii(0x0132, "2024:05:01 10:20:30"), t.Short(0x0112, 1), t.Ascii(0x010F, "Canon")},
               true),

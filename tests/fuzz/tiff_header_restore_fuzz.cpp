@@ -60,7 +60,7 @@ bool InBlock(const Bytes &b, uint64_t k, uint64_t at, uint64_t length)
 
 uint64_t ValueLength(uint64_t type, uint64_t count)
 {
-    static const uint64_t kTypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    static const uint64_t kTypeSize[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
     return count * kTypeSize[type];
 }
 
@@ -80,7 +80,7 @@ int64_t Odd(const Bytes &b, uint64_t k, uint64_t directory, bool bigEndian, uint
     for (uint64_t i = 0; i < entries; i++) {
         const uint64_t entry = k + directory + 2 + 12 * i;
         const uint64_t type = Read(b, entry + 2, 2, bigEndian);
-        if (type < 1 || type > 12) {
+        if (type < 1 || type > 13) {
             odd++;
             continue;
         }
@@ -131,7 +131,7 @@ bool InValueOf(const Bytes &b, uint64_t k, uint64_t directory, uint64_t offset, 
     for (uint64_t i = 0; i < entries; i++) {
         const uint64_t entry = at + 2 + 12 * i, tag = Read(b, entry, 2, true), type = Read(b, entry + 2, 2, true);
         const uint64_t value = Read(b, entry + 8, 4, true);
-        if (type < 1 || type > 12)
+        if (type < 1 || type > 13)
             continue;
         const uint64_t valueLength = ValueLength(type, Read(b, entry + 4, 4, true));
         if (tag == 0x0201)
