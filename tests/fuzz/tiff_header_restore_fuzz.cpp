@@ -2,14 +2,15 @@
 // where no sum can wrap: a directory reads as the model says, in one byte
 // order at most; every change found holds Velmora's bytes where its rule
 // could have written them; a proven first directory reads big-endian
-// inside its block; restoring writes
-// at most the 8 bytes of one place, the big-endian header with that
-// directory; and where Velmora's rule changed a header whose block proves
+// inside its block; restoring writes at most the 8 bytes of one place, the
+// big-endian header with that directory; and where Velmora's rule changed a header whose block proves
 // its first directory plainly (it and the directories it reaches are the
 // only ones the block holds, none inside another's table or value, none
 // pointing to it, no other TIFF header among them, nothing before it but
-// zeros or their own bytes, and the directory at 8 no genuine
-// little-endian one), restoring gives the input back.
+// zeros or their own bytes, the directory at 8 no genuine little-endian
+// one, and the header right behind its segment's identifier, the block
+// ending with that segment, where the segments lead to it), restoring
+// gives the input back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -47,10 +48,15 @@ uint64_t Read(const Bytes &b, uint64_t at, int count, bool bigEndian)
 
 constexpr uint64_t kBlockSize = 0x10000;
 
-// The end of the block at k: 64 KiB on, or the end of the input.
+// Where the marker segment that holds the block being judged ends, for the
+// round trip; past the end of any input elsewhere.
+uint64_t segmentEnd = UINT64_MAX;
+
+// The end of the block at k: 64 KiB on, the end of its segment, or the end
+// of the input.
 uint64_t BlockEnd(const Bytes &b, uint64_t k)
 {
-    return std::min<uint64_t>(b.size(), k + kBlockSize);
+    return std::min<uint64_t>({b.size(), k + kBlockSize, segmentEnd});
 }
 
 bool InBlock(const Bytes &b, uint64_t k, uint64_t at, uint64_t length)
@@ -204,6 +210,38 @@ bool GenuineLittleEndian(const Bytes &b, uint64_t k)
     return odd >= 0 && known != 0 && static_cast<uint64_t>(odd) <= known && !(bigOdd >= 0 && bigKnown > known);
 }
 
+// Where the marker segments walked from offset 2 (at most 64 of them, up
+// to the first start of scan) put the 8 bytes at k: true, with the offset
+// of the payload of the segment holding them and its end, where one does.
+bool SegmentOf(const Bytes &b, uint64_t k, uint64_t &payload, uint64_t &end)
+{
+    uint64_t at = 2;
+    for (int segments = 0; segments < 64 && at < b.size();) {
+        if (b[at] != 0xFF)
+            return false;
+        uint64_t marker = at + 1;
+        while (marker < b.size() && b[marker] == 0xFF)
+            marker++;
+        if (marker + 2 >= b.size() || b[marker] == 0xDA || b[marker] == 0x00 || b[marker] == 0xD9)
+            return false;
+        if (b[marker] == 0x01 || (b[marker] >= 0xD0 && b[marker] <= 0xD7)) {
+            at = marker + 1;
+            continue;
+        }
+        const uint64_t length = uint64_t{b[marker + 1]} << 8 | b[marker + 2];
+        if (length < 2 || marker + 1 + length > b.size() || k < marker - 1)
+            return false;
+        segments++;
+        if (k >= marker + 3 && k + 8 <= marker + 1 + length) {
+            payload = marker + 3;
+            end = marker + 1 + length;
+            return true;
+        }
+        at = marker + 1 + length;
+    }
+    return false;
+}
+
 size_t FirstBigEndianHeader(const Bytes &b)
 {
     for (size_t k = 1; k + 101 <= b.size(); k++)
@@ -218,6 +256,36 @@ bool AnyVelmoraBytes(const Bytes &b)
         if (At(b, k, kVelmora, 8))
             return true;
     return false;
+}
+
+// Whether the block at k, the input's first big-endian header, proves its
+// first directory plainly (see the top), within BlockEnd.
+bool RoundTrips(const Bytes &input, uint64_t k)
+{
+    const uint64_t original = Read(input, k + 4, 4, true);
+    if (!PlainReads(input, k, original, true) || GenuineLittleEndian(input, k))
+        return false;
+    const std::vector<uint64_t> directories = BlockDirectories(input, k);
+    if (directories.size() > 64)
+        return false;
+    for (uint64_t at = 8; k + at + 8 <= BlockEnd(input, k); at++)
+        if (StartsTiffMark(input, k + at))
+            return false;
+    std::vector<uint64_t> reached = {original};
+    for (size_t i = 0; i < reached.size(); i++)
+        for (uint64_t pointer : PointersOf(input, k, reached[i]))
+            if (std::find(directories.begin(), directories.end(), pointer) != directories.end() &&
+                std::find(reached.begin(), reached.end(), pointer) == reached.end())
+                reached.push_back(pointer);
+    for (uint64_t d : directories)
+        if (std::find(reached.begin(), reached.end(), d) == reached.end() || PointsTo(input, k, d, original) ||
+            HeldByAny(input, k, directories, d))
+            return false;
+    if (original >= 8 + 18)
+        for (uint64_t at = 8; at < original; at++)
+            if (input[k + at] != 0 && !HeldByAny(input, k, directories, at))
+                return false;
+    return true;
 }
 
 } // namespace
@@ -291,42 +359,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The contract: never a false restore. Where the input holds none of
     // Velmora's bytes and its rule changes a header whose block proves the
-    // first directory plainly (it reads big-endian, nothing points to it,
-    // every other directory of the block is reached from it, none lies in
-    // a value, no other TIFF header stands in the block, and the directory
-    // at 8 does not read little-endian), restoring what the rule changed
-    // gives the input back.
+    // first directory plainly (see RoundTrips), restoring what the rule
+    // changed gives the input back; Velmora's rule leaves a header in the
+    // image data alone.
     if (!jpeg || firstBigEndian == SIZE_MAX || AnyVelmoraBytes(input))
         return 0;
     const uint64_t k = firstBigEndian;
-    const uint64_t original = Read(input, k + 4, 4, true);
-    if (!PlainReads(input, k, original, true) || GenuineLittleEndian(input, k))
-        return 0;
-    const std::vector<uint64_t> directories = BlockDirectories(input, k);
-    if (directories.size() > 64)
-        return 0;
-    for (uint64_t at = 8; k + at + 8 <= BlockEnd(input, k); at++)
-        if (StartsTiffMark(input, k + at))
+    // A block of its own starts its segment, right behind the identifier,
+    // and ends with it.
+    uint64_t payload, end;
+    if (SegmentOf(input, k, payload, end)) {
+        if (k - payload > 16)
             return 0;
-    std::vector<uint64_t> reached = {original};
-    for (size_t i = 0; i < reached.size(); i++)
-        for (uint64_t pointer : PointersOf(input, k, reached[i]))
-            if (std::find(directories.begin(), directories.end(), pointer) != directories.end() &&
-                std::find(reached.begin(), reached.end(), pointer) == reached.end())
-                reached.push_back(pointer);
-    for (uint64_t d : directories)
-        if (std::find(reached.begin(), reached.end(), d) == reached.end() || PointsTo(input, k, d, original) ||
-            HeldByAny(input, k, directories, d))
-            return 0;
-    if (original >= 8 + 18)
-        for (uint64_t at = 8; at < original; at++)
-            if (input[k + at] != 0 && !HeldByAny(input, k, directories, at))
-                return 0;
-    // Velmora's rule leaves a header in the image data alone.
-    Bytes roundTrip = input;
-    if (RewriteTiffHeader(roundTrip.data(), size32) != Changed)
-        return 0;
-    Check(RestoreTiffHeader(roundTrip.data(), size32) == Changed);
-    Check(roundTrip == input);
+        segmentEnd = end;
+    }
+    const bool restores = RoundTrips(input, k);
+    segmentEnd = UINT64_MAX;
+    if (restores) {
+        Bytes roundTrip = input;
+        if (RewriteTiffHeader(roundTrip.data(), size32) == Changed) {
+            Check(RestoreTiffHeader(roundTrip.data(), size32) == Changed);
+            Check(roundTrip == input);
+        }
+    }
     return 0;
 }
