@@ -215,6 +215,8 @@ bool Fits(VelmoraChangeSearch &search, const Block &block, uint32_t directory)
     return Spend(search, 1 + examined) && reading.fits && reading.known != 0 && reading.odd <= reading.known;
 }
 
+// The block ends at `end`: a value or a maker note holds a genuine block
+// only within itself.
 LittleEndianReading ReadLittleEndianAt8(VelmoraChangeSearch &search, uint32_t k, uint32_t end)
 {
     const Block little = BlockAt(search.buffer, end, k, TiffByteOrder::LittleEndian);
@@ -431,15 +433,18 @@ struct Survey {
 // Surveys the big-endian block; false where it cannot be told apart: more
 // directories or headers than are looked at, or the work allowed spent.
 // Where the block's end is known (`bounded`: its marker segment's, or that
-// of the maker note or thumbnail holding it), another header in it outside
-// every value is stray bytes and ends nothing; elsewhere such a header is
-// what tells where the block ends.
-bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, Survey &survey)
+// of the maker note or thumbnail holding it), its directories stand before
+// `end` (counted from the block's header), and another header there outside
+// every value is stray bytes that ends nothing; elsewhere such a header is
+// what tells where the block ends. Values are read wherever the block
+// reaches: one that runs past the segment makes no directory of the block
+// a lookalike.
+bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, uint32_t end, Survey &survey)
 {
     Directory *directories = survey.directories;
     uint32_t headers[MostHeaders];
     uint32_t count = 0, headerCount = 0, entries = 0;
-    for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, sizeof RewrittenTiffHeader); at++) {
+    for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, sizeof RewrittenTiffHeader) && at < end; at++) {
         if (!Spend(search, 1))
             return false;
         if (!bounded && StartsTiffHeader(block, at)) {
@@ -510,9 +515,36 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
     return true;
 }
 
+// Whether a directory of the block that fits it but does not read (mostly
+// entries of unknown types) points to `first`, outside every table, value
+// and thumbnail of the members: a camera's odd IFD0 pointing to the GPS
+// directory that stands at 8 says that the first directory is elsewhere.
+bool PointedToByAnotherDirectory(VelmoraChangeSearch &search, const Block &block, uint32_t end,
+                                 const Directory *directories, uint32_t count, uint64_t members, const Directory &first)
+{
+    for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, SmallestDirectory) && at < end; at++) {
+        uint32_t examined = 0;
+        const Reading reading = ReadEntries(block, at, examined);
+        if (!Spend(search, 1 + examined))
+            return true;
+        if (!reading.fits || reading.known == 0 || at == first.offset)
+            continue;
+        Directory directory;
+        Describe(block, at, directory);
+        if (!Spend(search, directory.entries) || !PointsTo(block, directory, first.offset))
+            continue;
+        bool held = false;
+        for (uint32_t d = 0; d < count && !held; d++)
+            held = (members >> d & 1) && Holds(block, directories[d], at, 1);
+        if (!held)
+            return true;
+    }
+    return false;
+}
+
 // The first directory's offset that the header at k held before Velmora
-// wrote 8 over it, where the big-endian block, up to `end` (`bounded`
-// where that is known to be the block's end), proves it.
+// wrote 8 over it, where the big-endian block, its directories before
+// `end` (`bounded` where that is known to be the block's end), proves it.
 //
 // The first directory is the block's root: the header points to it and no
 // directory of the block does (every other one is reached from it, or from
@@ -546,11 +578,13 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
 // 9. Behind another block's header a directory laid out like this block's
 //    can play the first directory's part by chance: where one does, it
 //    cannot be told from a rewritten copy, and nothing is proven.
+// 10. A directory that fits the block without reading, outside the
+//    members, does not point to it (see PointedToByAnotherDirectory).
 uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_t end, bool bounded)
 {
-    const Block block = BlockAt(search.buffer, end, k, TiffByteOrder::BigEndian);
+    const Block block = BlockAt(search.buffer, search.size, k, TiffByteOrder::BigEndian);
     Survey survey;
-    if (!SurveyBlock(search, block, bounded, survey))
+    if (!SurveyBlock(search, block, bounded, end - k, survey))
         return FirstDirectoryUnproven;
     Directory *directories = survey.directories;
     const uint32_t count = survey.count, own = survey.own, entries = survey.entries;
@@ -588,6 +622,8 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_
     for (uint32_t d = own; d < count; d++)
         if (SamePart(directories[d], directories[proven]))
             return FirstDirectoryUnproven;
+    if (PointedToByAnotherDirectory(search, block, end - k, directories, count, members, directories[proven]))
+        return FirstDirectoryUnproven;
     return directories[proven].offset;
 }
 
@@ -669,9 +705,9 @@ Enclosure HeldInBlock(VelmoraChangeSearch &search, uint32_t p, uint32_t offset, 
         return HeldInTree(search, little, VelmorasFirstDirectory, offset, end);
     uint32_t payload, blockEnd;
     const bool bounded = SegmentOf(search, p, payload, blockEnd);
-    const Block big = BlockAt(search.buffer, blockEnd, p, TiffByteOrder::BigEndian);
+    const Block big = BlockAt(search.buffer, search.size, p, TiffByteOrder::BigEndian);
     Survey survey;
-    if (!SurveyBlock(search, big, bounded, survey) || !Spend(search, survey.entries))
+    if (!SurveyBlock(search, big, bounded, blockEnd - p, survey) || !Spend(search, survey.entries))
         return Enclosure::None;
     for (uint32_t d = 0; d < survey.count; d++) {
         const Enclosure enclosure =
