@@ -657,6 +657,19 @@ bool SegmentOf(VelmoraChangeSearch &search, uint32_t k, uint32_t &payload, uint3
            FindSegment(search.buffer, search.size, k, sizeof RewrittenTiffHeader, MostSegments, payload, end);
 }
 
+// Whether the TIFF header at k is its segment's block: within the
+// identifier's length from the payload's start, and the first header there.
+bool HeadsItsSegment(const VelmoraChangeSearch &search, uint32_t k, uint32_t payload)
+{
+    if (k - payload > LongestIdentifier)
+        return false;
+    const Block segment = BlockAt(search.buffer, search.size, payload, TiffByteOrder::BigEndian);
+    for (uint32_t at = 0; at < k - payload; at++)
+        if (StartsTiffHeader(segment, at))
+            return false;
+    return true;
+}
+
 // What a place inside what the directory holds is.
 Enclosure EnclosureOf(Holding holding)
 {
@@ -793,7 +806,7 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         // ends first.
         if (holderEnd < end)
             end = holderEnd;
-        if (enclosure == Enclosure::None && inSegment && k - payload > LongestIdentifier)
+        if (enclosure == Enclosure::None && inSegment && !HeadsItsSegment(search, k, payload))
             enclosure = Enclosure::Data;
         const LittleEndianReading little = ReadLittleEndianAt8(search, k, end);
         // Bytes of a value or a table may have been a big-endian header

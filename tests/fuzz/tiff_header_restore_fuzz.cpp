@@ -365,12 +365,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!jpeg || firstBigEndian == SIZE_MAX || AnyVelmoraBytes(input))
         return 0;
     const uint64_t k = firstBigEndian;
-    // A block of its own starts its segment, right behind the identifier,
-    // and ends with it.
+    // A block of its own starts its segment, the first header right behind
+    // the identifier, and ends with it.
     uint64_t payload, end;
     if (SegmentOf(input, k, payload, end)) {
         if (k - payload > 16)
             return 0;
+        for (uint64_t at = payload; at < k; at++)
+            if (StartsTiffMark(input, at))
+                return 0;
         segmentEnd = end;
     }
     const bool restores = RoundTrips(input, k);
