@@ -715,7 +715,8 @@ protected:
 // An answer that did not fit the buffer, whether the dialog says so or
 // hands it back filled to its last byte, shows one box owned by the dialog
 // and changes nothing: no file, no line, and what did not fit is not the
-// next initial name. A cancel shows no box and keeps that name.
+// next initial name. A cancel shows no box and keeps that name; another
+// failure, such as an invalid name, shows none and offers no name.
 TEST_F(ChosenFilesTest, AnswerThatDidNotFitShowsABoxAndChangesNothing)
 {
     const std::string chosen = folder_.Path("chosen.jpg"), named = folder_.Path("named.jpg");
@@ -740,6 +741,7 @@ TEST_F(ChosenFilesTest, AnswerThatDidNotFitShowsABoxAndChangesNothing)
         {"cancelled", {FALSE, 0, ""}, false, {}, chosen},
         {"reported too long", {FALSE, FNERR_BUFFERTOOSMALL, needed}, true, {}, ""},
         {"one file chosen again", {TRUE, 0, chosen + '\0' + '\0'}, false, {ResultLine(chosen, false)}, chosen},
+        {"an invalid file name", {FALSE, FNERR_INVALIDFILENAME, std::string("a<b.jpg", 8)}, false, {}, ""},
         {"filled to the last byte", {TRUE, 0, filled}, true, {}, ""},
     };
     const std::string tooMany = "\xD1\xA1\xD4\xF1\xB5\xC4\xCE\xC4\xBC\xFE\xCC\xAB\xB6\xE0\xA3\xAC\xC3\xBB\xD3\xD0"
