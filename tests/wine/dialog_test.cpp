@@ -621,19 +621,34 @@ LONG HorizontalPosition(HWND list)
     return info.nPos;
 }
 
+// How wide `line` is in `font` (nullptr: the system font).
+LONG WidthIn(HFONT font, const std::string &line)
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previousFont = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    GetTextExtentPoint32A(dc, line.data(), static_cast<int>(line.size()), &size);
+    if (font)
+        SelectObject(dc, previousFont);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
 // Lines added before the first paint hands the list its font (the hint line,
 // and here a drop) show in the system font, and the list scrolls as far as
 // their ends in it; from the first paint on they show in the list's own
-// font, and the scroll range follows. Capital W is far wider in the system
-// font, a Chinese character about as wide. Each time, the list is scrolled
-// sideways to the newest line's result, in the font it shows then; a short
-// line after long ones shows from its start.
+// font, and the scroll range follows, down too: a small r is a pixel
+// narrower in the list's font than in the system font, so the long line of
+// them ends further left than before, and the shorter Chinese line (a
+// Chinese character is wider in the list's font) stays within it. Each
+// time, the list is scrolled sideways to the newest line's result, in the
+// font it shows then; a short line after long ones shows from its start.
 TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
 {
     ASSERT_EQ(936u, GetACP()) << "the texts are code-page-936 bytes";
     TempFolder folder;
-    const std::string wide = PathOfLength(folder, 200, "W");
-    const std::string chinese = PathOfLength(folder, 200, "\xD5\xD5"); // 照...
+    const std::string wide = PathOfLength(folder, 200, "r");
+    const std::string chinese = PathOfLength(folder, 120, "\xD5\xD5"); // 照...
     WriteBytes(wide, ExifJpeg());
     AppState.hInstance = GetModuleHandleA(nullptr);
     HWND dialog = CreateDialogParamA(AppState.hInstance, "MyDialog", nullptr, MainDialogProc, 0);
@@ -654,6 +669,9 @@ TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
     Pump(dialog, 50);
     const HFONT font = (HFONT)SendMessageA(list, WM_GETFONT, 0, 0);
     ASSERT_NE(nullptr, font) << "the first paint did not hand the list its font";
+    const std::string wideLine = ResultLine(wide, true);
+    ASSERT_LT(WidthIn(font, wideLine), WidthIn(nullptr, wideLine)) << "the range would not have to come down";
+    ASSERT_LT(WidthIn(font, ResultLine(chinese, false)), WidthIn(font, wideLine));
     {
         SCOPED_TRACE("in the list's own font");
         ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
