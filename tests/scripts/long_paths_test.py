@@ -16,7 +16,8 @@ names under that other folder.
   long_paths_test.py --source SOURCE_DIR
 
 The runs with a display use DISPLAY from the environment (scripts/test.sh
-sets one).
+sets one). Given no path at all, the program is started, to open its
+dialog. The deep folder's name holds a space, as "My Photos" does.
 """
 import argparse
 import os
@@ -158,8 +159,10 @@ def prefix_with_z_elsewhere(source, base):
 
 
 def check(source, script, program, most, before, after, base):
+    # A space in a folder's name, as in "My Photos", goes to the program as
+    # it is.
     folder = os.path.join(base, script, "深圳湾公园春节旅行照片" * 2, "二〇二六年十二月十三日下午" * 2,
-                          "第一天海边日落和夜景" * 2)
+                          "第一天海边日落 和夜景" * 2)
     os.makedirs(folder)
     fits = path_of_gbk_length(folder, "IMG_0001_", most)
     too_long = path_of_gbk_length(folder, "IMG_0002_", most + 1)
@@ -193,10 +196,15 @@ def check(source, script, program, most, before, after, base):
     runs = [output]
 
     # Only refused paths: started without any, the program would open its
-    # dialog, and with a display that waits for a person.
+    # dialog, and with a display that waits for a person. Given no path at
+    # all, it does open it (and is ended as soon as it starts).
     if "DISPLAY" not in os.environ:
         problems.append(f"{script}: no DISPLAY to run it with only refused paths")
     else:
+        status, output, seen = run(source, script, [], dict(os.environ), program)
+        if not seen:
+            problems.append(f"{script}: with no files, {program}.exe was not started to open its dialog")
+        runs.append(output)
         status, output, seen = run(source, script, [too_long, backslashed], dict(os.environ), program)
         if seen:
             problems.append(f"{script}: {program}.exe was started although every path was refused")

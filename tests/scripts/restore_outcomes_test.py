@@ -3,9 +3,11 @@
 one Velmora changed (put back), one it never changed (needed nothing), one
 holding Velmora's bytes over no directory (not proven, left as it is), and
 one whose EXIF block Velmora changed and whose later block holds such
-bytes (partly put back). Each file gets the line that says what happened to
-it, the files hold what they should, and the exit code is 1; the file the
-run left alone is not run on again.
+bytes (partly put back), and on a path where no file is. Each path gets
+the line that says what happened to it, the files hold what they should,
+and the exit code is 1, explained as such; the file the run left alone is
+not run on again. A run on the first two alone ends with 0, explained as
+such.
 
   restore_outcomes_test.py --source SOURCE_DIR
 """
@@ -58,7 +60,54 @@ FILES = {
     "original.jpg": (ORIGINAL, ORIGINAL, "needed nothing:"),
     "loose.jpg": (photo(LOOSE), photo(LOOSE), "not proven, left as it is:"),
     "partly.jpg": (changed(photo(EXIF, LOOSE)), photo(EXIF, LOOSE), "partly put back:"),
+    "missing.jpg": (None, None, "not a file, left alone:"),
 }
+NOT_WHOLE = ("exit code 1: a file is not whole: a change could not be confirmed (无法确认, 部分还原),"
+             " or it could not be opened, read or written")
+ALL_WHOLE = "exit code 0: every file was put back or had nothing to put back"
+# The files of each run, its exit code and the last line, which explains it.
+RUNS = [
+    (list(FILES), 1, NOT_WHOLE),
+    (["changed.jpg", "original.jpg"], 0, ALL_WHOLE),
+]
+
+
+def check_run(source, base, names, code, explanation):
+    paths = [os.path.join(base, name) for name in names]
+    for path in paths:
+        before = FILES[os.path.basename(path)][0]
+        if before is not None:
+            with open(path, "wb") as f:
+                f.write(before)
+    headless = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    result = subprocess.run(["bash", os.path.join(source, "scripts", "restore.sh"), *paths],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=headless, timeout=300)
+    output = result.stdout.decode("utf-8", "replace")
+    lines = output.splitlines()
+    problems = []
+    for path in paths:
+        name = os.path.basename(path)
+        _, after, label = FILES[name]
+        if after is not None:
+            with open(path, "rb") as f:
+                if f.read() != after:
+                    problems.append(f"{name}: not as it should be after the run")
+        elif os.path.exists(path):
+            problems.append(f"{name}: the run made a file where there was none")
+        said = [line for line in lines if line.endswith(path)]
+        if len(said) != 1 or not said[0].startswith(label + " "):
+            problems.append(f"{name}: no single line starting {label!r}")
+    if code == 1 and "the copy kept before Velmora ran is the way back" not in output:
+        problems.append("no word of the way back for the files not whole")
+    if result.returncode != code:
+        problems.append(f"exit code {result.returncode}, not {code}")
+    if not lines or lines[-1] != explanation:
+        problems.append(f"the last line does not explain exit code {code} as {explanation!r}")
+    if problems:
+        problems.append("its output:\n" + output)
+    else:
+        print(output)
+    return problems
 
 
 def main():
@@ -66,34 +115,8 @@ def main():
     parser.add_argument("--source", required=True)
     args = parser.parse_args()
     base = tempfile.mkdtemp(prefix="velmora-outcomes-")
-    problems = []
     try:
-        paths = []
-        for name, (before, _, _) in FILES.items():
-            paths.append(os.path.join(base, name))
-            with open(paths[-1], "wb") as f:
-                f.write(before)
-        headless = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        result = subprocess.run(["bash", os.path.join(args.source, "scripts", "restore.sh"), *paths],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=headless, timeout=300)
-        output = result.stdout.decode("utf-8", "replace")
-        lines = output.splitlines()
-        for path, (_, after, label) in zip(paths, FILES.values()):
-            name = os.path.basename(path)
-            with open(path, "rb") as f:
-                if f.read() != after:
-                    problems.append(f"{name}: not as it should be after the run")
-            said = [line for line in lines if line.endswith(path)]
-            if len(said) != 1 or not said[0].startswith(label + " "):
-                problems.append(f"{name}: no single line starting {label!r}")
-        if "the copy kept before Velmora ran is the way back" not in output:
-            problems.append("no word of the way back for the files not whole")
-        if result.returncode != 1:
-            problems.append(f"exit code {result.returncode}, not 1")
-        if problems:
-            problems.append("its output:\n" + output)
-        else:
-            print(output)
+        problems = [p for run in RUNS for p in check_run(args.source, base, *run)]
     finally:
         shutil.rmtree(base, ignore_errors=True)
     print("\n".join(problems))

@@ -621,19 +621,34 @@ LONG HorizontalPosition(HWND list)
     return info.nPos;
 }
 
+// How wide `line` is in `font` (nullptr: the system font).
+LONG WidthIn(HFONT font, const std::string &line)
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previousFont = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    GetTextExtentPoint32A(dc, line.data(), static_cast<int>(line.size()), &size);
+    if (font)
+        SelectObject(dc, previousFont);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
 // Lines added before the first paint hands the list its font (the hint line,
 // and here a drop) show in the system font, and the list scrolls as far as
 // their ends in it; from the first paint on they show in the list's own
-// font, and the scroll range follows. Capital W is far wider in the system
-// font, a Chinese character about as wide. Each time, the list is scrolled
-// sideways to the newest line's result, in the font it shows then; a short
-// line after long ones shows from its start.
+// font, and the scroll range follows, down too: a small r is a pixel
+// narrower in the list's font than in the system font, so the long line of
+// them ends further left than before, and the shorter Chinese line (a
+// Chinese character is wider in the list's font) stays within it. Each
+// time, the list is scrolled sideways to the newest line's result, in the
+// font it shows then; a short line after long ones shows from its start.
 TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
 {
     ASSERT_EQ(936u, GetACP()) << "the texts are code-page-936 bytes";
     TempFolder folder;
-    const std::string wide = PathOfLength(folder, 200, "W");
-    const std::string chinese = PathOfLength(folder, 200, "\xD5\xD5"); // 照...
+    const std::string wide = PathOfLength(folder, 200, "r");
+    const std::string chinese = PathOfLength(folder, 120, "\xD5\xD5"); // 照...
     WriteBytes(wide, ExifJpeg());
     AppState.hInstance = GetModuleHandleA(nullptr);
     HWND dialog = CreateDialogParamA(AppState.hInstance, "MyDialog", nullptr, MainDialogProc, 0);
@@ -654,6 +669,9 @@ TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
     Pump(dialog, 50);
     const HFONT font = (HFONT)SendMessageA(list, WM_GETFONT, 0, 0);
     ASSERT_NE(nullptr, font) << "the first paint did not hand the list its font";
+    const std::string wideLine = ResultLine(wide, true);
+    ASSERT_LT(WidthIn(font, wideLine), WidthIn(nullptr, wideLine)) << "the range would not have to come down";
+    ASSERT_LT(WidthIn(font, ResultLine(chinese, false)), WidthIn(font, wideLine));
     {
         SCOPED_TRACE("in the list's own font");
         ExpectScrollReachesEveryLineEnd(list, font, ListLines(list));
@@ -715,7 +733,8 @@ protected:
 // An answer that did not fit the buffer, whether the dialog says so or
 // hands it back filled to its last byte, shows one box owned by the dialog
 // and changes nothing: no file, no line, and what did not fit is not the
-// next initial name. A cancel shows no box and keeps that name.
+// next initial name. A cancel shows no box and keeps that name; another
+// failure, such as an invalid name, shows none and offers no name.
 TEST_F(ChosenFilesTest, AnswerThatDidNotFitShowsABoxAndChangesNothing)
 {
     const std::string chosen = folder_.Path("chosen.jpg"), named = folder_.Path("named.jpg");
@@ -740,6 +759,7 @@ TEST_F(ChosenFilesTest, AnswerThatDidNotFitShowsABoxAndChangesNothing)
         {"cancelled", {FALSE, 0, ""}, false, {}, chosen},
         {"reported too long", {FALSE, FNERR_BUFFERTOOSMALL, needed}, true, {}, ""},
         {"one file chosen again", {TRUE, 0, chosen + '\0' + '\0'}, false, {ResultLine(chosen, false)}, chosen},
+        {"an invalid file name", {FALSE, FNERR_INVALIDFILENAME, std::string("a<b.jpg", 8)}, false, {}, ""},
         {"filled to the last byte", {TRUE, 0, filled}, true, {}, ""},
     };
     const std::string tooMany = "\xD1\xA1\xD4\xF1\xB5\xC4\xCE\xC4\xBC\xFE\xCC\xAB\xB6\xE0\xA3\xAC\xC3\xBB\xD3\xD0"

@@ -427,6 +427,10 @@ void ExpectEveryLineShowsWhole(HWND box, const std::string &indent)
         EXPECT_LE(LineWidth(screen, lines[i]), widest) << "too wide: " << lines[i];
         if (i == 0 || lines[i].compare(0, indent.size(), indent) != 0 || lines[i].size() == indent.size())
             continue;
+        if (lines[i - 1].empty()) {
+            ADD_FAILURE() << "goes on after a blank line: " << lines[i];
+            continue;
+        }
         const std::string rest = lines[i].substr(indent.size());
         const std::string next = lines[i - 1].back() == '\\' ? FirstPiece(rest) : FirstCharacter(rest);
         EXPECT_GT(LineWidth(screen, lines[i - 1] + next), widest) << "went on too early: " << lines[i - 1];
@@ -619,8 +623,13 @@ ScreenImage CaptureScreen(const RECT &area)
 
 std::string SaveScreenshot(HWND window, const std::string &name)
 {
+    // A window gone meanwhile has no frame: the RECT would stay as the
+    // stack left it, and a capture of that size can run off any buffer.
     RECT frame;
-    GetWindowRect(window, &frame);
+    if (!GetWindowRect(window, &frame)) {
+        ADD_FAILURE() << "no screenshot " << name << ": the window is gone";
+        return "";
+    }
     const ScreenImage image = CaptureScreen(frame);
     Bytes rgb;
     rgb.reserve(image.pixels.size() * 3);
