@@ -19,15 +19,21 @@ bool FitsIn40Bytes(const char *, uint32_t length)
     return length <= 40;
 }
 
+// A font that cannot be measured: the program then breaks every line it can.
+bool NoLineFits(const char *, uint32_t)
+{
+    return false;
+}
+
 // Paths, each with why the file step left it as it was.
 using Failures = std::vector<std::pair<std::string, StepFailure>>;
 
-std::string Report(const Failures &failures, bool *anyFailed = nullptr)
+std::string Report(const Failures &failures, bool *anyFailed = nullptr, LineFits lineFits = FitsIn40Bytes)
 {
     FileList list{};
     for (const auto &[path, why] : failures) {
         const std::vector<char> exact(path.c_str(), path.c_str() + path.size() + 1); // no byte to read past
-        ListFailedFile(list, why, exact.data(), FitsIn40Bytes);
+        ListFailedFile(list, why, exact.data(), lineFits);
     }
     if (anyFailed)
         *anyFailed = AnyFileFailed(list);
@@ -46,6 +52,17 @@ std::string Failed(uint32_t files)
 std::string Line(const char *tag, const std::string &path)
 {
     return std::string("\n") + tag + "  " + path;
+}
+
+// The rest of a long path, on a line of its own.
+std::string Continued(const std::string &rest)
+{
+    return std::string("\n") + TextPathIndent + rest;
+}
+
+std::string LeftOut(uint32_t files)
+{
+    return std::string("\n") + TextLeftOutBefore + std::to_string(files) + TextLeftOutAfter;
 }
 
 TEST(BatchReport, EveryFileHandledSaysOnlyThatItIsDone)
@@ -95,8 +112,25 @@ TEST(BatchReport, CountsTheFilesItHasNoRoomToName)
     std::string expected = Failed(40);
     for (uint32_t i = 0; i < named; i++)
         expected += Line(TextCouldNotOpenTag, path);
-    expected += std::string("\n") + TextLeftOutBefore + std::to_string(40 - named) + TextLeftOutAfter;
+    expected += LeftOut(40 - named);
     EXPECT_EQ(expected, Report(failures));
+}
+
+// Where the message font cannot be measured no line fits: each character of
+// a path opens a line of its own, and a long path then has no room at all.
+// A file left out still counts as failed, even with none named.
+TEST(BatchReport, EveryCharacterOnALineOfItsOwnWhereNoLineFits)
+{
+    const std::string tooLong = "C:\\" + std::string(252, 'x');
+    bool anyFailed = false;
+    EXPECT_EQ(Failed(2) + Line(TextCouldNotOpenTag, "C") + Continued(":") + Continued("\\") +
+                  Continued("\xD5\xD5") + Continued("\\") + Continued("a") + LeftOut(1),
+              Report({{"C:\\\xD5\xD5\\a", StepFailure::CouldNotOpen}, {tooLong, StepFailure::CouldNotMap}},
+                     &anyFailed, NoLineFits)); // C:\照\a
+    EXPECT_TRUE(anyFailed);
+    anyFailed = false;
+    EXPECT_EQ(Failed(1) + LeftOut(1), Report({{tooLong, StepFailure::CouldNotMap}}, &anyFailed, NoLineFits));
+    EXPECT_TRUE(anyFailed) << "the exit code must say so";
 }
 
 } // namespace

@@ -149,15 +149,24 @@ std::vector<SummaryCase> Cases()
          {{Unproven, "D:\\" + folder50 + "\\" + folder50 + "\\" + folder50 + "\\a.jpg"}},
          Counts(0, 0, 1, 0) + kHeading + Line(TextUnprovenTag, "D:\\" + folder50 + "\\") +
              Continued(folder50 + "\\") + Continued(folder50 + "\\a.jpg")},
-        // 琝 is AC 5C in GBK: its second byte is no backslash to break after.
+        // 琝 is AC 5C in GBK: its second byte is no backslash to break after,
+        // nor is that of a character led by 0x81 or 0xFE, the first and last
+        // lead bytes.
         {"NoBreakInsideAChineseCharacter",
-         {{CouldNotOpen, "C:\\" + folder50 + "\\abc\xAC\x5C" + std::string(7, 'n')}},
-         Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
-             Continued("abc\xAC\x5C" + std::string(7, 'n'))},
-        // 0x80 starts no double-byte character: the backslash after it is
-        // one of its own.
-        {"BreakAfterA0x80Byte", {{CouldNotOpen, "C:\\" + std::string(49, 'f') + "\x80\\" + std::string(7, 'n')}},
-         Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + std::string(49, 'f') + "\x80\\") +
+         {{CouldNotOpen, "C:\\" + folder50 + "\\abc\xAC\x5C" + std::string(7, 'n')},
+          {CouldNotOpen, "C:\\" + folder50 + "\\abc\x81\x5C" + std::string(7, 'n')},
+          {CouldNotOpen, "C:\\" + folder50 + "\\abc\xFE\x5C" + std::string(7, 'n')}},
+         Counts(0, 0, 0, 3) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
+             Continued("abc\xAC\x5C" + std::string(7, 'n')) + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
+             Continued("abc\x81\x5C" + std::string(7, 'n')) + Line(TextCouldNotOpenTag, "C:\\" + folder50 + "\\") +
+             Continued("abc\xFE\x5C" + std::string(7, 'n'))},
+        // 0x80 and 0xFF start no double-byte character: the backslash after
+        // either is one of its own.
+        {"BreakAfterA0x80Or0xFFByte",
+         {{CouldNotOpen, "C:\\" + std::string(49, 'f') + "\x80\\" + std::string(7, 'n')},
+          {CouldNotOpen, "C:\\" + std::string(49, 'f') + "\xFF\\" + std::string(7, 'n')}},
+         Counts(0, 0, 0, 2) + kHeading + Line(TextCouldNotOpenTag, "C:\\" + std::string(49, 'f') + "\x80\\") +
+             Continued(std::string(7, 'n')) + Line(TextCouldNotOpenTag, "C:\\" + std::string(49, 'f') + "\xFF\\") +
              Continued(std::string(7, 'n'))},
         // A lead byte with nothing after it ends the path, alone.
         {"LeadByteAtThePathsEnd", {{CouldNotOpen, "C:\\abc\xD5"}, {CouldNotRead, "C:\\" + folder50 + "\\\xD5"}},
@@ -165,17 +174,20 @@ std::vector<SummaryCase> Cases()
              Line(TextCouldNotReadTag, "C:\\" + folder50 + "\\\xD5")},
         // A name longer than a line goes on between two characters, as
         // wide as a line holds: a box cannot break it and grows instead.
-        {"NameLongerThanALineGoesOnBetweenCharacters", {{CouldNotRead, "C:\\" + std::string(100, 'x')}},
-         Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotReadTag, "C:\\") + Continued(std::string(60, 'x')) +
-             Continued(std::string(40, 'x'))},
+        // A relative name starts on its tag's line.
+        {"NameLongerThanALineGoesOnBetweenCharacters",
+         {{CouldNotRead, "C:\\" + std::string(100, 'x')}, {CouldNotRead, std::string(100, 'y')}},
+         Counts(0, 0, 0, 2) + kHeading + Line(TextCouldNotReadTag, "C:\\") + Continued(std::string(60, 'x')) +
+             Continued(std::string(40, 'x')) + Line(TextCouldNotReadTag, std::string(60, 'y')) +
+             Continued(std::string(40, 'y'))},
         {"ChineseNameBrokenOnlyBetweenWholeCharacters",
          {{CouldNotRead, "C:\\" + Repeated("\xD5\xD5", 31) + "\xAC\x5C" + "x"}}, // 照 ×31, 琝, x
          Counts(0, 0, 0, 1) + kHeading + Line(TextCouldNotReadTag, "C:\\") + Continued(Repeated("\xD5\xD5", 30)) +
              Continued("\xD5\xD5\xAC\x5Cx")},
         // The cut mark goes on a line of its own where the path filled its line.
-        {"CutMarkAfterAFullLine", {{PathTooLong, "C:\\" + folder50 + "\\" + std::string(7, 'n')}},
-         Counts(0, 0, 0, 1) + kHeading + Line(TextPathTooLongTag, "C:\\" + folder50 + "\\") +
-             Continued(std::string(7, 'n') + TextCutMark)},
+        {"CutMarkAfterAFullLine", {{PathTooLong, "C:\\" + folder50 + "\\" + std::string(6, 'n')}},
+         Counts(0, 0, 0, 1) + kHeading + Line(TextPathTooLongTag, "C:\\" + folder50 + "\\" + std::string(6, 'n')) +
+             Continued(TextCutMark)},
         {"CutPathWithItsMark", {{PathTooLong, "C:\\" + folder50 + "\\" + folder50}},
          Counts(0, 0, 0, 1) + kHeading + Line(TextPathTooLongTag, "C:\\" + folder50 + "\\") +
              Continued(folder50 + TextCutMark)},

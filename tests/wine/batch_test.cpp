@@ -144,14 +144,15 @@ TEST(Batch, NeverWritesIntoPictureData)
 
 // A token of 256 bytes, the first length that no longer fits, whose first
 // 255 bytes name an existing JPEG: the cut-down path must never be opened,
-// and the box names it as cut. Where a character (照) stands across bytes
-// 255 and 256, the path is shown cut before it.
+// and the box names it as cut, with the whole character (照) that ends it.
+// Where that character stands across bytes 255 and 256, the path is shown
+// cut before it.
 TEST(Batch, OverlongTokenIsSkippedNotCut)
 {
     TempFolder folder;
     std::string prefix = folder.Path("");
     ASSERT_LT(prefix.size(), 200u);
-    const std::string shortPath = prefix + std::string(255 - prefix.size() - 4, 'p') + ".jpg";
+    const std::string shortPath = prefix + std::string(255 - prefix.size() - 2, 'p') + "\xD5\xD5";
     ASSERT_EQ(255u, shortPath.size());
     const std::string token = shortPath + "x";
     const std::string beforeSplit = prefix + std::string(254 - prefix.size() - 4, 'q') + ".jpg";
@@ -168,16 +169,18 @@ TEST(Batch, OverlongTokenIsSkippedNotCut)
 
 // Files that are not there, in deep folders of short Chinese names: the box
 // names each on lines that it shows whole, as full as the message font
-// lets them be (RunBatch measures every line).
+// lets them be (RunBatch measures every line). The box shows a '&' as
+// itself, never as a mark under the next letter, and so it is measured.
 TEST(Batch, MissingFilesInDeepChineseFoldersAreNamedLineByLine)
 {
-    const std::wstring folders[] = {L"\u7167\u7247", L"\u5bb6", L"\u4e8c\u3007\u4e8c\u4e09", L"\u65c5\u884c"};
+    const std::wstring folders[] = {L"\u7167\u7247", L"\u5bb6", L"&&&&&&&&", L"\u4e8c\u3007\u4e8c\u4e09",
+                                    L"\u65c5\u884c"};
     std::vector<FailedFile> missing;
     std::string arguments;
-    for (size_t start = 0; start < 4; start++) {
+    for (size_t start = 0; start < 5; start++) {
         std::wstring path = L"C:\\";
         for (size_t i = start; path.size() < 90; i++)
-            path += folders[i % 4] + L"\\";
+            path += folders[i % 5] + L"\\";
         missing.push_back({kReasonCouldNotOpen, Narrow(path + L"IMG_0001.jpg")});
         arguments += Quoted(missing.back().path) + " ";
     }

@@ -234,4 +234,29 @@ TEST_F(RestoreFileTest, FileAnotherProgramWritesIsNeverWritten)
     }
 }
 
+// Another program holds a lock on the bytes of the change (Wine lets a
+// write over another handle's LockFile range through, so the refusal
+// Windows gives there is stood in for at WriteFile): the file is reported
+// as not written and keeps every byte.
+BOOL WINAPI WriteFileOverALock(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
+{
+    if (written)
+        *written = 0;
+    SetLastError(ERROR_LOCK_VIOLATION);
+    return FALSE;
+}
+
+TEST_F(RestoreFileTest, WriteRefusedOverLockedBytesIsNotWritten)
+{
+    const std::string path = folder_.Path("locked.jpg");
+    const Bytes changed = Patched(kCameraPhoto, 12);
+    WriteBytes(path, changed);
+    {
+        ImportReplacement write("WriteFile", reinterpret_cast<void *>(WriteFileOverALock));
+        EXPECT_EQ(CouldNotWrite, Step(path));
+    }
+    EXPECT_EQ(changed, ReadBytes(path));
+    EXPECT_TRUE(RenameAndDelete(path)) << "no handle may be left";
+}
+
 } // namespace

@@ -459,7 +459,7 @@ const char kReasonCouldNotRead[] = "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1";
 const char kReasonPathTooLong[] = "\xC2\xB7\xBE\xB6\xCC\xAB\xB3\xA4";
 const char kReasonRename[] = "\xD0\xE8\xD2\xAA\xB8\xC4\xC3\xFB";
 
-std::string BatchReport(const std::vector<FailedFile> &failed)
+std::string BatchReport(const std::vector<FailedFile> &failed, size_t named)
 {
     if (failed.empty())
         return kBatchDone;
@@ -467,8 +467,10 @@ std::string BatchReport(const std::vector<FailedFile> &failed)
     std::string text = std::string(kBatchDone) + "\n\n\xD3\xD0 " + std::to_string(failed.size()) +
                        " \xB8\xF6\xCE\xC4\xBC\xFE\xCE\xB4\xC4\xDC\xD0\xDE\xB8\xC4\xA3\xAC"
                        "\xB1\xA3\xB3\xD6\xD4\xAD\xD1\xF9\xA3\xBA";
-    for (const FailedFile &file : failed)
-        text += "\n" + file.reason + "  " + file.path;
+    for (size_t n = 0; n < failed.size() && n < named; n++)
+        text += "\n" + failed[n].reason + "  " + failed[n].path;
+    if (named < failed.size()) // ……另有 N 个未列出
+        text += "\n\xA1\xAD\xA1\xAD\xC1\xED\xD3\xD0 " + std::to_string(failed.size() - named) + " \xB8\xF6\xCE\xB4\xC1\xD0\xB3\xF6";
     return text;
 }
 

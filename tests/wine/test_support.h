@@ -150,8 +150,9 @@ struct FailedFile {
 };
 // Batch mode's box as Velmora.exe shows it: "已修改完成" alone, or with the
 // files it left as they were named one a line after their count, each
-// after its reason and a gap.
-std::string BatchReport(const std::vector<FailedFile> &failed = {});
+// after its reason and a gap; where its list had room for only the first
+// `named` of them, a last line counts the rest.
+std::string BatchReport(const std::vector<FailedFile> &failed = {}, size_t named = SIZE_MAX);
 // What batch mode's box showed, long paths joined, and the exit code.
 struct BatchRun {
     std::string box;
