@@ -215,8 +215,8 @@ bool Fits(VelmoraChangeSearch &search, const Block &block, uint32_t directory)
     return Spend(search, 1 + examined) && reading.fits && reading.known != 0 && reading.odd <= reading.known;
 }
 
-// The block ends at `end`: a value or a maker note holds a genuine block
-// only within itself.
+// The block ends at `end`: a maker note holds a genuine block only within
+// itself.
 LittleEndianReading ReadLittleEndianAt8(VelmoraChangeSearch &search, uint32_t k, uint32_t end)
 {
     const Block little = BlockAt(search.buffer, end, k, TiffByteOrder::LittleEndian);
@@ -808,10 +808,13 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
             end = holderEnd;
         if (enclosure == Enclosure::None && inSegment && !HeadsItsSegment(search, k, payload))
             enclosure = Enclosure::Data;
-        const LittleEndianReading little = ReadLittleEndianAt8(search, k, end);
         // Bytes of a value or a table may have been a big-endian header
         // Velmora changed (its rule changes the first one wherever it
-        // stands), but nothing there tells what stood behind it.
+        // stands), and nothing there tells what stood behind it: not even a
+        // little-endian directory behind them, which may be the bytes of
+        // the block around them.
+        const LittleEndianReading little =
+            enclosure == Enclosure::Data ? LittleEndianReading::Fails : ReadLittleEndianAt8(search, k, end);
         uint32_t firstDirectory = FirstDirectoryUnproven;
         if (enclosure != Enclosure::Data && little != LittleEndianReading::Genuine) {
             firstDirectory = OriginalFirstDirectory(search, k, end, inSegment || enclosure == Enclosure::OwnBlock);

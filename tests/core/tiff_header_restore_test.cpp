@@ -404,8 +404,9 @@ std::vector<RestoreCase> RealCameraCases()
            {{static_cast<uint32_t>(Find(withOwnLayout, ownLayout)), kUnproven}}, false);
 
     // Velmora's bytes inside an undefined value of IFD0: bytes of that
-    // value, whatever stood there. Never written; where a little-endian
-    // directory reads behind them, they are a genuine block's.
+    // value, whatever stood there. Never written, and not vouched for even
+    // where a little-endian block follows them inside the value: Velmora
+    // may have changed a big-endian header there all the same.
     const Tiff t(true);
     const auto withValue = [&](const Bytes &value) {
         std::vector<Directory> directories = CameraDirectories(true);
@@ -421,7 +422,9 @@ std::vector<RestoreCase> RealCameraCases()
     oneRun("VelmorasBytesInAValue", withLoose, {{static_cast<uint32_t>(Find(withLoose, loose)), kUnproven}, {12, 8}},
            true);
     const Bytes embedded = Tiff(false).Block({{{Tiff(false).Short(0x0112, 1), Tiff(false).Short(0x0128, 2)}}});
-    oneRun("LittleEndianBlockInAValue", withValue(embedded), {{12, 8}}, true);
+    const Bytes withEmbedded = withValue(embedded);
+    oneRun("LittleEndianBlockInAValue", withEmbedded,
+           {{static_cast<uint32_t>(Find(withEmbedded, embedded)), kUnproven}, {12, 8}}, true);
 
     // A multi-picture index further than a block reaches from the EXIF
     // header, followed by bytes on which looking for its directories costs
