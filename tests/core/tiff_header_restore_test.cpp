@@ -513,6 +513,7 @@ std::vector<RestoreCase> DirectoryCases()
         at150("EightByteValueOutside", {{0x011A, 5, 1, t.U32(400 - 150 - 7)}}, false),
         at150("DoubleValueOutside", {{0x9201, 12, 1, t.U32(400 - 150 - 7)}}, false),
         at150("SShortValuesOutside", {{0x9201, 8, 3, t.U32(400 - 150 - 5)}}, false),
+        at150("ShortValuesOutside", {{0x0102, 3, 3, t.U32(400 - 150 - 5)}}, false),
         at150("SShortValuesAtTheEnd", {{0x9201, 8, 3, t.U32(400 - 150 - 6)}}, true),
         at150("LongCountTimesFourWrapsTo4", {{0x0112, 4, 0x40000001, t.U32(0)}}, false),
         at150("RationalCountTimesEightWrapsTo0", {{0x011A, 5, 0x20000000, t.U32(0)}}, false),
