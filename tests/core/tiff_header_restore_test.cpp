@@ -520,6 +520,9 @@ std::vector<RestoreCase> DirectoryCases()
         at150("ValueOffsetWrapsIntoBuffer", {{0x010F, 2, 16, t.U32(wrapsTo20)}}, false),
         at150("ValueOffsetInsideButValueTooLong", {{0x010F, 2, 400 - 150 - 20 + 1, t.U32(20)}}, false),
         at150("NextDirectoryWrapsIntoBuffer", {t.Short(0x0112, 1)}, false, wrapsTo20),
+        // A next-directory offset pointing back at the directory itself: no
+        // other directory points to it, so it is still the first.
+        at150("NextDirectoryIsItself", {t.Short(0x0112, 1)}, true, 8),
     };
 }
 
