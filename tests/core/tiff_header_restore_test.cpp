@@ -298,6 +298,11 @@ std::vector<RestoreCase> LayoutCases()
     round("HeaderOneBytePastTheValue", copyBehindIt, static_cast<uint32_t>(headerPastValue.size()));
     cases.push_back(Single("HeaderOneBytePastTheValueOutsideASegment", Planted(1500, 200, copyBehindIt), 200,
                            Expect::Unproven));
+    // Behind the block, a maker's own bytes that read as a directory of one
+    // entry of tag 0, type BYTE and count 0: it holds nothing, so it is no
+    // second first directory.
+    round("EmptyEntriesBehindTheBlock",
+          Cat(CameraTiff(true), Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 8);
     return cases;
 }
 
