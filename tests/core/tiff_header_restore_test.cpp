@@ -303,6 +303,15 @@ std::vector<RestoreCase> LayoutCases()
     // second first directory.
     round("EmptyEntriesBehindTheBlock",
           Cat(CameraTiff(true), Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 8);
+    // A genuine little-endian header over a directory of one entry of an
+    // unknown type, which reads no better than the big-endian directory at
+    // 10: which header stood there cannot be told, so nothing is written.
+    {
+        const Bytes block = {0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x12,
+                             0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+        const Bytes photo = Photo({Exif(block)});
+        cases.push_back({"LittleEndianOddEntryBigEndianDirectoryAt10", photo, 0, {{12, kUnproven}}, photo});
+    }
     return cases;
 }
 
