@@ -312,6 +312,15 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes photo = Photo({Exif(block)});
         cases.push_back({"LittleEndianOddEntryBigEndianDirectoryAt10", photo, 0, {{12, kUnproven}}, photo});
     }
+    // A copy of IFD0 further on that leads to no thumbnail directory: it
+    // plays another part than the one at 8, and which the header held
+    // cannot be told.
+    {
+        const Bytes camera = CameraTiff(true);
+        const uint32_t copyAt = static_cast<uint32_t>(camera.size());
+        round("CopyWithAnotherNextDirectoryCannotBeTold",
+              With(CopiedFirstDirectory(camera, copyAt), copyAt + DirectorySize(7) - 4, t.U32(0)), kUnproven);
+    }
     return cases;
 }
 
