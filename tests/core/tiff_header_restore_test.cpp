@@ -321,6 +321,10 @@ std::vector<RestoreCase> LayoutCases()
         round("CopyWithAnotherNextDirectoryCannotBeTold",
               With(CopiedFirstDirectory(camera, copyAt), copyAt + DirectorySize(7) - 4, t.U32(0)), kUnproven);
     }
+    // 18 bytes of another layout between 8 and the first directory: room
+    // for a directory, so they must be zeros or the block's own.
+    round("EighteenBytesOfAnotherLayoutBeforeTheFirstDirectory", With(CameraTiff(true, 18), 8, Bytes(18, 'A')),
+          kUnproven);
     return cases;
 }
 
