@@ -325,6 +325,13 @@ std::vector<RestoreCase> LayoutCases()
     // for a directory, so they must be zeros or the block's own.
     round("EighteenBytesOfAnotherLayoutBeforeTheFirstDirectory", With(CameraTiff(true, 18), 8, Bytes(18, 'A')),
           kUnproven);
+    // Changed twice: the photo's header, then its thumbnail's. Each is put
+    // back, the thumbnail's block ending with the thumbnail.
+    {
+        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif())});
+        const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
+        cases.push_back({"ThumbnailsOwnExifChangedSecondRun", photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
+    }
     return cases;
 }
 
