@@ -298,6 +298,40 @@ std::vector<RestoreCase> LayoutCases()
     round("HeaderOneBytePastTheValue", copyBehindIt, static_cast<uint32_t>(headerPastValue.size()));
     cases.push_back(Single("HeaderOneBytePastTheValueOutsideASegment", Planted(1500, 200, copyBehindIt), 200,
                            Expect::Unproven));
+    // Behind the block, a maker's own bytes that read as a directory of one
+    // entry of tag 0, type BYTE and count 0: it holds nothing, so it is no
+    // second first directory.
+    round("EmptyEntriesBehindTheBlock",
+          Cat(CameraTiff(true), Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 8);
+    // A genuine little-endian header over a directory of one entry of an
+    // unknown type, which reads no better than the big-endian directory at
+    // 10: which header stood there cannot be told, so nothing is written.
+    {
+        const Bytes block = {0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x12,
+                             0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+        const Bytes photo = Photo({Exif(block)});
+        cases.push_back({"LittleEndianOddEntryBigEndianDirectoryAt10", photo, 0, {{12, kUnproven}}, photo});
+    }
+    // A copy of IFD0 further on that leads to no thumbnail directory: it
+    // plays another part than the one at 8, and which the header held
+    // cannot be told.
+    {
+        const Bytes camera = CameraTiff(true);
+        const uint32_t copyAt = static_cast<uint32_t>(camera.size());
+        round("CopyWithAnotherNextDirectoryCannotBeTold",
+              With(CopiedFirstDirectory(camera, copyAt), copyAt + DirectorySize(7) - 4, t.U32(0)), kUnproven);
+    }
+    // 18 bytes of another layout between 8 and the first directory: room
+    // for a directory, so they must be zeros or the block's own.
+    round("EighteenBytesOfAnotherLayoutBeforeTheFirstDirectory", With(CameraTiff(true, 18), 8, Bytes(18, 'A')),
+          kUnproven);
+    // Changed twice: the photo's header, then its thumbnail's. Each is put
+    // back, the thumbnail's block ending with the thumbnail.
+    {
+        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif())});
+        const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
+        cases.push_back({"ThumbnailsOwnExifChangedSecondRun", photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
+    }
     return cases;
 }
 
@@ -529,12 +563,16 @@ std::vector<RestoreCase> DirectoryCases()
         at150("EightByteValueOutside", {{0x011A, 5, 1, t.U32(400 - 150 - 7)}}, false),
         at150("DoubleValueOutside", {{0x9201, 12, 1, t.U32(400 - 150 - 7)}}, false),
         at150("SShortValuesOutside", {{0x9201, 8, 3, t.U32(400 - 150 - 5)}}, false),
+        at150("ShortValuesOutside", {{0x0102, 3, 3, t.U32(400 - 150 - 5)}}, false),
         at150("SShortValuesAtTheEnd", {{0x9201, 8, 3, t.U32(400 - 150 - 6)}}, true),
         at150("LongCountTimesFourWrapsTo4", {{0x0112, 4, 0x40000001, t.U32(0)}}, false),
         at150("RationalCountTimesEightWrapsTo0", {{0x011A, 5, 0x20000000, t.U32(0)}}, false),
         at150("ValueOffsetWrapsIntoBuffer", {{0x010F, 2, 16, t.U32(wrapsTo20)}}, false),
         at150("ValueOffsetInsideButValueTooLong", {{0x010F, 2, 400 - 150 - 20 + 1, t.U32(20)}}, false),
         at150("NextDirectoryWrapsIntoBuffer", {t.Short(0x0112, 1)}, false, wrapsTo20),
+        // A next-directory offset pointing back at the directory itself: no
+        // other directory points to it, so it is still the first.
+        at150("NextDirectoryIsItself", {t.Short(0x0112, 1)}, true, 8),
     };
 }
 
@@ -560,6 +598,32 @@ INSTANTIATE_TEST_SUITE_P(Layout, RestoreTiffHeaderTest, ::testing::ValuesIn(Layo
 INSTANTIATE_TEST_SUITE_P(RealCamera, RestoreTiffHeaderTest, ::testing::ValuesIn(RealCameraCases()), kCaseName);
 INSTANTIATE_TEST_SUITE_P(Boundary, RestoreTiffHeaderTest, ::testing::ValuesIn(BoundaryCases()), kCaseName);
 INSTANTIATE_TEST_SUITE_P(Directory, RestoreTiffHeaderTest, ::testing::ValuesIn(DirectoryCases()), kCaseName);
+
+// Left for the lead to decide: an IFD0 of two entries, a SHORT of value 0
+// and an Exif pointer of type IFD (13), reads as no directory, as half its
+// entries are of an unknown type. Its bytes from 12 on read as a directory
+// of three entries (the SHORT's type as the count), which the rule takes for
+// the first directory, 4 bytes of "padding" behind 8, and writes 12 into
+// the header that held 8. Putting back 8, or calling the place unproven,
+// would both keep the photo's bytes right.
+TEST(RestoreTiffHeader, DISABLED_NoLookalikeInsideAnIfd0WithAPointerOfTypeIfd)
+{
+    const Tiff t(true);
+    const uint32_t exif = 8 + DirectorySize(2), ifd1 = exif + DirectorySize(1);
+    const Bytes tiff = t.Block({{{t.Short(0xA401, 0), {0x8769, 13, 1, t.U32(exif)}}, ifd1},
+                                {{t.Short(0x9207, 2)}},
+                                {{t.Short(0x0103, 6), t.Rational(0x011A, 72, 1), t.Rational(0x011B, 72, 1),
+                                  t.Short(0x0128, 2)}}});
+    const Bytes photo = Photo({Exif(tiff)});
+    Bytes buffer = photo;
+    const uint32_t size = static_cast<uint32_t>(buffer.size());
+    ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size));
+    const std::vector<VelmoraChange> changes = RestoreAsTheProgramDoes(buffer.data(), size);
+    ASSERT_EQ(1u, changes.size());
+    EXPECT_EQ(12u, changes[0].place);
+    EXPECT_TRUE(changes[0].firstDirectory == 8 || changes[0].firstDirectory == kUnproven)
+        << "the header held 8, the rule put back " << changes[0].firstDirectory;
+}
 
 // Velmora never changes a file of 2 GiB or more: a buffer of 2^31 - 1 bytes
 // is scanned to its last place, one of 2^31 bytes not at all. Zero pages
