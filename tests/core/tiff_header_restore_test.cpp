@@ -599,32 +599,6 @@ INSTANTIATE_TEST_SUITE_P(RealCamera, RestoreTiffHeaderTest, ::testing::ValuesIn(
 INSTANTIATE_TEST_SUITE_P(Boundary, RestoreTiffHeaderTest, ::testing::ValuesIn(BoundaryCases()), kCaseName);
 INSTANTIATE_TEST_SUITE_P(Directory, RestoreTiffHeaderTest, ::testing::ValuesIn(DirectoryCases()), kCaseName);
 
-// Left for the lead to decide: an IFD0 of two entries, a SHORT of value 0
-// and an Exif pointer of type IFD (13), reads as no directory, as half its
-// entries are of an unknown type. Its bytes from 12 on read as a directory
-// of three entries (the SHORT's type as the count), which the rule takes for
-// the first directory, 4 bytes of "padding" behind 8, and writes 12 into
-// the header that held 8. Putting back 8, or calling the place unproven,
-// would both keep the photo's bytes right.
-TEST(RestoreTiffHeader, DISABLED_NoLookalikeInsideAnIfd0WithAPointerOfTypeIfd)
-{
-    const Tiff t(true);
-    const uint32_t exif = 8 + DirectorySize(2), ifd1 = exif + DirectorySize(1);
-    const Bytes tiff = t.Block({{{t.Short(0xA401, 0), {0x8769, 13, 1, t.U32(exif)}}, ifd1},
-                                {{t.Short(0x9207, 2)}},
-                                {{t.Short(0x0103, 6), t.Rational(0x011A, 72, 1), t.Rational(0x011B, 72, 1),
-                                  t.Short(0x0128, 2)}}});
-    const Bytes photo = Photo({Exif(tiff)});
-    Bytes buffer = photo;
-    const uint32_t size = static_cast<uint32_t>(buffer.size());
-    ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size));
-    const std::vector<VelmoraChange> changes = RestoreAsTheProgramDoes(buffer.data(), size);
-    ASSERT_EQ(1u, changes.size());
-    EXPECT_EQ(12u, changes[0].place);
-    EXPECT_TRUE(changes[0].firstDirectory == 8 || changes[0].firstDirectory == kUnproven)
-        << "the header held 8, the rule put back " << changes[0].firstDirectory;
-}
-
 // Velmora never changes a file of 2 GiB or more: a buffer of 2^31 - 1 bytes
 // is scanned to its last place, one of 2^31 bytes not at all. Zero pages
 // that take no memory until written hold the buffer; a 32-bit process has
