@@ -515,27 +515,29 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
     return true;
 }
 
-// Whether a directory of the block that fits it but does not read (mostly
-// entries of unknown types) points to `first`, outside every table, value
-// and thumbnail of the members: a camera's odd IFD0 pointing to the GPS
-// directory that stands at 8 says that the first directory is elsewhere.
-bool PointedToByAnotherDirectory(VelmoraChangeSearch &search, const Block &block, uint32_t end,
-                                 const Directory *directories, uint32_t count, uint64_t members, const Directory &first)
+// Whether an Exif, GPS or interoperability pointer entry anywhere in the
+// block, outside every table, value and thumbnail of the members, points to
+// `first`: that of an IFD0 too odd to read (mostly entries of unknown
+// types) pointing to the GPS directory that stands at 8 says the first
+// directory is elsewhere. Such an entry, tag, type, count and value, does
+// not stand anywhere by chance.
+bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t end, const Directory *directories,
+                    uint32_t count, uint64_t members, const Directory &first)
 {
-    for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, SmallestDirectory) && at < end; at++) {
-        uint32_t examined = 0;
-        const Reading reading = ReadEntries(block, at, examined);
-        if (!Spend(search, 1 + examined))
+    for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, EntrySize) && at < end; at++) {
+        if (!Spend(search, 1))
             return true;
-        if (!reading.fits || reading.known == 0 || at == first.offset)
-            continue;
-        Directory directory;
-        Describe(block, at, directory);
-        if (!Spend(search, directory.entries) || !PointsTo(block, directory, first.offset))
+        const uint8_t *entry = At(block, at);
+        const uint32_t tag = Read16(entry, block.order), type = Read16(entry + EntryType, block.order);
+        bool pointer = false;
+        for (uint32_t p = 1; p < Pointers; p++)
+            pointer = pointer || tag == PointerTags[p - 1];
+        if (!pointer || (type != LongType && type != IfdType) || Read32(entry + EntryCount, block.order) != 1 ||
+            Read32(entry + EntryValue, block.order) != first.offset)
             continue;
         bool held = false;
         for (uint32_t d = 0; d < count && !held; d++)
-            held = (members >> d & 1) && Holds(block, directories[d], at, 1);
+            held = (members >> d & 1) && Spend(search, directories[d].entries) && Holds(block, directories[d], at, 1);
         if (!held)
             return true;
     }
@@ -578,8 +580,8 @@ bool PointedToByAnotherDirectory(VelmoraChangeSearch &search, const Block &block
 // 9. Behind another block's header a directory laid out like this block's
 //    can play the first directory's part by chance: where one does, it
 //    cannot be told from a rewritten copy, and nothing is proven.
-// 10. A directory that fits the block without reading, outside the
-//    members, does not point to it (see PointedToByAnotherDirectory).
+// 10. No pointer entry outside the members points to it (see
+//    PointerEntryTo).
 uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_t end, bool bounded)
 {
     const Block block = BlockAt(search.buffer, search.size, k, TiffByteOrder::BigEndian);
@@ -622,7 +624,7 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_
     for (uint32_t d = own; d < count; d++)
         if (SamePart(directories[d], directories[proven]))
             return FirstDirectoryUnproven;
-    if (PointedToByAnotherDirectory(search, block, end - k, directories, count, members, directories[proven]))
+    if (PointerEntryTo(search, block, end - k, directories, count, members, directories[proven]))
         return FirstDirectoryUnproven;
     return directories[proven].offset;
 }

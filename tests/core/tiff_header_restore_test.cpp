@@ -424,6 +424,20 @@ std::vector<RestoreCase> RealCameraCases()
     untouched("LittleEndianIfd0OneEntryOfTypeIfd", Photo({Exif(OddLittleEndianTiff(13))}));
     untouched("GeotaggedLittleEndianPhoto", Photo({Exif(GeotaggedTiff(false))}));
 
+    // The GPS directory at 8, IFD0 behind it too odd to read (most of its
+    // entries of unknown types) but pointing to it: the directory at 8 is
+    // no first directory, and the one the header held cannot be proven.
+    {
+        const Tiff t(true);
+        const uint32_t ifd0 = 8 + DirectorySize(2);
+        std::vector<Field> odd = {t.Ascii(0x010F, "Canon"), t.Long(0x8825, 8)};
+        for (uint16_t tag = 0x0110; tag < 0x0115; tag++)
+            odd.push_back({tag, 0, 1, t.U32(0)});
+        Bytes tiff = t.Block({{{t.Ascii(0x0001, "N"), t.Rational(0x0006, 52, 1)}}, {odd}});
+        tiff = With(tiff, 4, t.U32(ifd0));
+        const Bytes photo = Photo({Exif(tiff)});
+        oneRun("OddIfd0PointsToTheGpsDirectoryAt8", photo, {{12, kUnproven}}, false);
+    }
     // A maker note with a big-endian header of its own over a layout of the
     // maker's, whose bytes from 122 on read as three entries of tag 0,
     // type BYTE, count 0: Velmora changes its header, and what it held
