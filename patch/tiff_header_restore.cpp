@@ -102,11 +102,13 @@ bool ValueLength(const Block &block, const uint8_t *entry, uint32_t &length)
     return count <= 0xFFFFFFFFu >> shift;
 }
 
-// How a directory's entries read in the block's byte order: whether it fits
-// (count, entries, next offset and the values of TIFF types inside the
-// block), how many entries are of a TIFF type and how many not, and how
-// many of the former hold a value (a count that is not 0).
+// How a directory's entries read in the block's byte order: whether its
+// table fits (count, entries and next offset inside the block), whether
+// all of it does (the values of TIFF types too), how many entries are of a
+// TIFF type and how many not, and how many of the former hold a value (a
+// count that is not 0).
 struct Reading {
+    bool table;
     bool fits;
     uint32_t known;
     uint32_t odd;
@@ -116,13 +118,16 @@ struct Reading {
 // Adds the entries looked at to `examined`.
 Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined)
 {
-    Reading reading = {false, 0, 0, 0};
+    Reading reading = {false, false, 0, 0, 0};
     if (!Inside(block, directory, FirstEntry))
         return reading;
     // At most 65,535 entries: 786,426 bytes, no sum here wraps.
     const uint32_t entries = EntriesOf(block, directory);
     if (entries == 0 || !Inside(block, directory, FirstEntry + EntrySize * entries + NextSize))
         return reading;
+    const uint32_t next = Read32(EntryAt(block, directory, entries), block.order);
+    reading.table = next == 0 || Inside(block, next, 1);
+    bool valuesInside = true;
     for (uint32_t e = 0; e < entries; e++) {
         examined++;
         const uint8_t *entry = EntryAt(block, directory, e);
@@ -132,14 +137,12 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined)
             continue;
         }
         uint32_t length;
-        if (!ValueLength(block, entry, length) ||
-            (length > 4 && !Inside(block, Read32(entry + EntryValue, block.order), length)))
-            return reading;
+        valuesInside = valuesInside && ValueLength(block, entry, length) &&
+                       (length <= 4 || Inside(block, Read32(entry + EntryValue, block.order), length));
         reading.known++;
         reading.valued += Read32(entry + EntryCount, block.order) != 0;
     }
-    const uint32_t next = Read32(EntryAt(block, directory, entries), block.order);
-    reading.fits = next == 0 || Inside(block, next, 1);
+    reading.fits = reading.table && valuesInside;
     return reading;
 }
 
@@ -196,9 +199,10 @@ enum class LittleEndianReading {
     // little-endian (some cameras leave IFD0 empty before IFD1); padding
     // read so has no next directory.
     Genuine,
-    // A directory that fits but reads no better: mostly entries of unknown
-    // types, as a camera's genuine one may have. Only a big-endian
-    // directory at 8 itself then tells it apart.
+    // A directory that fits but reads no better (mostly entries of unknown
+    // types), or whose table fits with entries mostly of TIFF types while a
+    // value lies outside, as a camera's genuine one may be. Only a
+    // big-endian directory at 8 itself then tells it apart.
     Fits,
     // No directory that fits: nothing a genuine block shows.
     Fails,
@@ -231,11 +235,13 @@ LittleEndianReading ReadLittleEndianAt8(VelmoraChangeSearch &search, uint32_t k,
     Block big = little;
     big.order = TiffByteOrder::BigEndian;
     const Reading bigReading = ReadEntries(big, VelmorasFirstDirectory, examined);
-    if (!Spend(search, examined) || !reading.fits)
+    if (!Spend(search, examined) || !reading.table)
         return LittleEndianReading::Fails;
-    return reading.known != 0 && reading.odd <= reading.known && !(bigReading.fits && bigReading.known > reading.known)
-               ? LittleEndianReading::Genuine
-               : LittleEndianReading::Fits;
+    if (reading.fits && reading.known != 0 && reading.odd <= reading.known &&
+        !(bigReading.fits && bigReading.known > reading.known))
+        return LittleEndianReading::Genuine;
+    return reading.fits || (reading.known != 0 && reading.odd <= reading.known) ? LittleEndianReading::Fits
+                                                                                : LittleEndianReading::Fails;
 }
 
 // Whether a TIFF header of either byte order starts at `at`: a block of its

@@ -8,7 +8,8 @@
 // only ones the block holds, none inside another's table or value, none
 // pointing to it, no other TIFF header among them, nothing before it but
 // zeros or their own bytes, the directory at 8 no genuine little-endian
-// one, and the header right behind its segment's identifier, the block
+// one (nor, for a first directory elsewhere, one that looks it), and the
+// header right behind its segment's identifier, the block
 // ending with that segment, where the segments lead to it), restoring
 // gives the input back.
 #include <algorithm>
@@ -192,6 +193,28 @@ bool HeldByAny(const Bytes &b, uint64_t k, const std::vector<uint64_t> &director
     return false;
 }
 
+// Whether the directory at 8 of the block at k, read little-endian, has a
+// table that fits the block with entries mostly of TIFF types, whatever
+// its values: the rule then proves no first directory but one at 8.
+bool LooksLittleEndianAt8(const Bytes &b, uint64_t k)
+{
+    if (!InBlock(b, k, 8, 2))
+        return false;
+    const uint64_t entries = Read(b, k + 8, 2, false);
+    if (entries == 0 || !InBlock(b, k, 10, 12 * entries + 4))
+        return false;
+    const uint64_t next = Read(b, k + 10 + 12 * entries, 4, false);
+    if (next != 0 && !InBlock(b, k, next, 1))
+        return false;
+    uint64_t known = 0, odd = 0;
+    for (uint64_t i = 0; i < entries; i++) {
+        const uint64_t type = Read(b, k + 10 + 12 * i + 2, 2, false);
+        (type >= 1 && type <= 13 ? known : odd)++;
+    }
+    uint64_t fullKnown, valued;
+    return Odd(b, k, 8, false, fullKnown, valued) >= 0 || (known != 0 && odd <= known);
+}
+
 // Whether the header at k is a genuine little-endian one as the rule
 // judges it: a directory at 8 that fits read little-endian, with an entry
 // of a TIFF type, no more of an unknown type, and a big-endian reading
@@ -263,7 +286,8 @@ bool AnyVelmoraBytes(const Bytes &b)
 bool RoundTrips(const Bytes &input, uint64_t k)
 {
     const uint64_t original = Read(input, k + 4, 4, true);
-    if (!PlainReads(input, k, original, true) || GenuineLittleEndian(input, k))
+    if (!PlainReads(input, k, original, true) || GenuineLittleEndian(input, k) ||
+        (original != 8 && LooksLittleEndianAt8(input, k)))
         return false;
     const std::vector<uint64_t> directories = BlockDirectories(input, k);
     if (directories.size() > 64)
