@@ -115,8 +115,11 @@ struct Reading {
     uint32_t valued;
 };
 
-// Adds the entries looked at to `examined`.
-Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined)
+// Adds the entries looked at to `examined`. Unless `whole`, it stops at the
+// first entry that keeps the directory from fitting or from reading (its
+// value outside, or more entries of an unknown type than can be outweighed),
+// with `fits` false: a search looks at every place of a block.
+Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, bool whole)
 {
     Reading reading = {false, false, 0, 0, 0};
     if (!Inside(block, directory, FirstEntry))
@@ -129,6 +132,8 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined)
     reading.table = next == 0 || Inside(block, next, 1);
     bool valuesInside = true;
     for (uint32_t e = 0; e < entries; e++) {
+        if (!whole && (!valuesInside || 2 * reading.odd > entries))
+            return reading;
         examined++;
         const uint8_t *entry = EntryAt(block, directory, e);
         const uint32_t type = Read16(entry + EntryType, block.order);
@@ -150,7 +155,7 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined)
 // DirectoryReads); adds the entries looked at to `examined`.
 bool Reads(const Block &block, uint32_t directory, uint32_t &examined)
 {
-    const Reading reading = ReadEntries(block, directory, examined);
+    const Reading reading = ReadEntries(block, directory, examined, false);
     if (!reading.fits || reading.odd >= reading.known || reading.valued == 0)
         return false;
     // Every entry of a TIFF type: the first entry's type, read in the other
@@ -159,7 +164,7 @@ bool Reads(const Block &block, uint32_t directory, uint32_t &examined)
         return true;
     Block other = block;
     other.order = block.order == TiffByteOrder::BigEndian ? TiffByteOrder::LittleEndian : TiffByteOrder::BigEndian;
-    const Reading otherReading = ReadEntries(other, directory, examined);
+    const Reading otherReading = ReadEntries(other, directory, examined, false);
     return !(otherReading.fits && otherReading.odd < otherReading.known && otherReading.odd <= reading.odd);
 }
 
@@ -215,7 +220,7 @@ enum class LittleEndianReading {
 bool Fits(VelmoraChangeSearch &search, const Block &block, uint32_t directory)
 {
     uint32_t examined = 0;
-    const Reading reading = ReadEntries(block, directory, examined);
+    const Reading reading = ReadEntries(block, directory, examined, false);
     return Spend(search, 1 + examined) && reading.fits && reading.known != 0 && reading.odd <= reading.known;
 }
 
@@ -231,10 +236,10 @@ LittleEndianReading ReadLittleEndianAt8(VelmoraChangeSearch &search, uint32_t k,
         return next != 0 && PaidReads(search, little, next) ? LittleEndianReading::Genuine : LittleEndianReading::Fails;
     }
     uint32_t examined = 0;
-    const Reading reading = ReadEntries(little, VelmorasFirstDirectory, examined);
+    const Reading reading = ReadEntries(little, VelmorasFirstDirectory, examined, true);
     Block big = little;
     big.order = TiffByteOrder::BigEndian;
-    const Reading bigReading = ReadEntries(big, VelmorasFirstDirectory, examined);
+    const Reading bigReading = ReadEntries(big, VelmorasFirstDirectory, examined, true);
     if (!Spend(search, examined) || !reading.table)
         return LittleEndianReading::Fails;
     if (reading.fits && reading.known != 0 && reading.odd <= reading.known &&
