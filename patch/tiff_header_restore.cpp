@@ -350,16 +350,20 @@ Holding HeldBy(const Block &block, const Directory &directory, uint32_t offset, 
         end = block.start + TableEnd(directory);
         return Holding::Table;
     }
+    // Without both tags there is no thumbnail: its length alone would hold
+    // everything from the block's start.
     uint32_t thumbnail = 0, thumbnailLength = 0;
+    bool thumbnailAt = false;
     for (uint32_t e = 0; e < directory.entries; e++) {
         const uint8_t *entry = EntryAt(block, directory.offset, e);
         const uint32_t tag = Read16(entry, block.order), value = Read32(entry + EntryValue, block.order);
         uint32_t valueLength;
         if (!ValueLength(block, entry, valueLength))
             continue;
-        if (tag == 0x0201)
+        if (tag == 0x0201) {
             thumbnail = value;
-        else if (tag == 0x0202)
+            thumbnailAt = true;
+        } else if (tag == 0x0202)
             thumbnailLength = value;
         else if (valueLength > 4 && Within(offset, length, value, valueLength)) {
             end = block.start + value + valueLength;
@@ -367,7 +371,8 @@ Holding HeldBy(const Block &block, const Directory &directory, uint32_t offset, 
         }
     }
     // The two values are no thumbnail unless they lie in the block.
-    if (!Inside(block, thumbnail, thumbnailLength) || !Within(offset, length, thumbnail, thumbnailLength))
+    if (!thumbnailAt || !Inside(block, thumbnail, thumbnailLength) ||
+        !Within(offset, length, thumbnail, thumbnailLength))
         return Holding::None;
     end = block.start + thumbnail + thumbnailLength;
     return Holding::OwnBlock;

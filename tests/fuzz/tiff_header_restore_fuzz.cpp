@@ -9,9 +9,9 @@
 // pointing to it, no other TIFF header among them, nothing before it but
 // zeros or their own bytes, the directory at 8 no genuine little-endian
 // one (nor, for a first directory elsewhere, one that looks it), and the
-// header right behind its segment's identifier, the block
-// ending with that segment, where the segments lead to it), restoring
-// gives the input back.
+// header right behind its segment's identifier, the block's directories
+// within that segment, where the segments lead to it), restoring gives the
+// input back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -49,15 +49,20 @@ uint64_t Read(const Bytes &b, uint64_t at, int count, bool bigEndian)
 
 constexpr uint64_t kBlockSize = 0x10000;
 
-// Where the marker segment that holds the block being judged ends, for the
-// round trip; past the end of any input elsewhere.
-uint64_t segmentEnd = UINT64_MAX;
-
-// The end of the block at k: 64 KiB on, the end of its segment, or the end
-// of the input.
+// The end of the block at k: 64 KiB on, or the end of the input.
 uint64_t BlockEnd(const Bytes &b, uint64_t k)
 {
-    return std::min<uint64_t>({b.size(), k + kBlockSize, segmentEnd});
+    return std::min<uint64_t>(b.size(), k + kBlockSize);
+}
+
+// Where the marker segment that holds the block being judged ends, for the
+// round trip; past the end of any input elsewhere. The block's directories
+// stand before it; their values may lie anywhere in the block.
+uint64_t segmentEnd = UINT64_MAX;
+
+uint64_t DirectoriesEnd(const Bytes &b, uint64_t k)
+{
+    return std::min(BlockEnd(b, k), segmentEnd);
 }
 
 bool InBlock(const Bytes &b, uint64_t k, uint64_t at, uint64_t length)
@@ -162,7 +167,7 @@ bool StartsTiffMark(const Bytes &b, uint64_t at)
 std::vector<uint64_t> BlockDirectories(const Bytes &b, uint64_t k)
 {
     std::vector<uint64_t> directories;
-    for (uint64_t at = 8; k + at + 8 <= BlockEnd(b, k); at++)
+    for (uint64_t at = 8; k + at + 8 <= BlockEnd(b, k) && k + at < DirectoriesEnd(b, k); at++)
         if (PlainReads(b, k, at, true))
             directories.push_back(at);
     return directories;
@@ -282,7 +287,7 @@ bool AnyVelmoraBytes(const Bytes &b)
 }
 
 // Whether the block at k, the input's first big-endian header, proves its
-// first directory plainly (see the top), within BlockEnd.
+// first directory plainly (see the top).
 bool RoundTrips(const Bytes &input, uint64_t k)
 {
     const uint64_t original = Read(input, k + 4, 4, true);
@@ -292,7 +297,7 @@ bool RoundTrips(const Bytes &input, uint64_t k)
     const std::vector<uint64_t> directories = BlockDirectories(input, k);
     if (directories.size() > 64)
         return false;
-    for (uint64_t at = 8; k + at + 8 <= BlockEnd(input, k); at++)
+    for (uint64_t at = 8; k + at + 8 <= BlockEnd(input, k) && k + at < DirectoriesEnd(input, k); at++)
         if (StartsTiffMark(input, k + at))
             return false;
     std::vector<uint64_t> reached = {original};
