@@ -474,6 +474,19 @@ std::vector<RestoreCase> RealCameraCases()
     const uint32_t indexAt = static_cast<uint32_t>(Find(farIndex, index) + 8);
     cases.push_back({"IndexSpendsItsAllowanceExifStillProven", farIndex, 2, {{indexAt, kUnproven}, {12, 8}},
                      With(farIndex, indexAt, kLittleEndianHeader)});
+    // Three such indexes each spend a block's allowance, which together is
+    // all the buffer's (it grows only with the buffer's size): the EXIF
+    // block, met last, is not read, and stays unproven.
+    const Bytes threeIndexes = Photo({exif, index, index, index}, 240000);
+    std::vector<Found> allUnproven;
+    Bytes threeChanged = With(threeIndexes, 12, kLittleEndianHeader);
+    for (size_t i = 3; i-- > 0;) {
+        const uint32_t at = static_cast<uint32_t>(2 + exif.size() + i * index.size() + 8);
+        allUnproven.push_back({at, kUnproven});
+        threeChanged = With(threeChanged, at, kLittleEndianHeader);
+    }
+    allUnproven.push_back({12, kUnproven});
+    cases.push_back({"IndexesSpendTheBuffersAllowanceExifUnproven", threeIndexes, 4, allUnproven, threeChanged});
     return cases;
 }
 
