@@ -639,6 +639,48 @@ TEST(RestoreTiffHeader, ScansBuffersUpTo2GiBMinusOne)
 }
 #endif
 
+// Five multi-picture indexes of 64 chained directories each: weighing so
+// many directories against each other costs more than the buffer's
+// allowance grows with their bytes, so it is spent before the EXIF block
+// at the front is met, and that block stays unproven. Every index proven
+// is put back as it stood.
+TEST(RestoreTiffHeader, IndexesOfManyDirectoriesSpendTheBuffersAllowance)
+{
+    const Tiff t(true);
+    std::vector<Directory> directories(64);
+    for (size_t d = 0; d < directories.size(); d++) {
+        for (uint16_t tag = 0x0100; tag < 0x0114; tag++)
+            directories[d].fields.push_back(t.Short(tag, 1));
+        directories[d].next = d + 1 == directories.size() ? 0 : 8 + static_cast<uint32_t>(d + 1) * DirectorySize(20);
+    }
+    const Bytes exif = Exif(CameraTiff(true)), index = MultiPicture(t.Block(directories));
+    const Bytes photo = Photo({exif, index, index, index, index, index}, 2 + exif.size() + 5 * index.size() + 1000);
+    Bytes buffer = photo;
+    const uint32_t size = static_cast<uint32_t>(buffer.size());
+    for (int run = 0; run < 6; run++)
+        ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size));
+
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, buffer.data(), size);
+    std::vector<uint32_t> places;
+    uint32_t lastFirstDirectory = 8;
+    for (VelmoraChange change; (change = NextVelmoraChange(search)).place != VelmoraChangeNotFound;) {
+        places.push_back(change.place);
+        lastFirstDirectory = change.firstDirectory;
+        if (change.firstDirectory != FirstDirectoryUnproven) {
+            EXPECT_EQ(8u, change.firstDirectory) << "at " << change.place;
+            RestoredTiffHeader(change.firstDirectory, buffer.data() + change.place);
+        }
+    }
+    std::vector<uint32_t> expected;
+    for (size_t i = 5; i-- > 0;)
+        expected.push_back(static_cast<uint32_t>(2 + exif.size() + i * index.size() + 8));
+    expected.push_back(12);
+    EXPECT_EQ(expected, places);
+    EXPECT_EQ(kUnproven, lastFirstDirectory);
+    EXPECT_EQ(0u, search.work);
+}
+
 // A big-endian block whose first directory has random tags (in no order),
 // types and values, at 8 or behind padding; the next directory's offset is 0 or inside the block.
 Bytes RandomBigEndianTiff(std::mt19937 &random)
