@@ -321,6 +321,23 @@ std::vector<RestoreCase> LayoutCases()
         round("CopyWithAnotherNextDirectoryCannotBeTold",
               With(CopiedFirstDirectory(camera, copyAt), copyAt + DirectorySize(7) - 4, t.U32(0)), kUnproven);
     }
+    // A stale copy of a directory three pointers deep from IFD0, the
+    // chain standing backwards in the block (IFD0 to the last directory,
+    // on to the one before it, and so on): still a sub-directory an editor
+    // left, not a second first directory.
+    {
+        const uint32_t deep = 8 + DirectorySize(2), middle = deep + DirectorySize(1);
+        const uint32_t near = middle + DirectorySize(1), stale = near + DirectorySize(1);
+        const uint32_t leaf = stale + DirectorySize(1);
+        round("StaleCopyThreePointersDeep",
+              t.Block({{{t.Short(0x0112, 1), t.Long(0x8769, near)}},
+                       {{t.Short(0x0001, 1)}, leaf},
+                       {{t.Short(0x0002, 1)}, deep},
+                       {{t.Short(0x0003, 1)}, middle},
+                       {{t.Short(0x0001, 1)}, leaf},
+                       {{t.Short(0x0004, 1)}}}),
+              8);
+    }
     // 18 bytes of another layout between 8 and the first directory: room
     // for a directory, so they must be zeros or the block's own.
     round("EighteenBytesOfAnotherLayoutBeforeTheFirstDirectory", With(CameraTiff(true, 18), 8, Bytes(18, 'A')),
