@@ -204,6 +204,28 @@ RestoreCase Single(const char *name, const Bytes &input, uint32_t at, Expect exp
     }
 }
 
+// A geotagged camera's block: IFD0 pointing at the Exif and GPS
+// directories (the GPS pointer of `gpsPointerType`, LONG or IFD), IFD1
+// behind them. GPSAltitudeRef, a BYTE, followed by another entry reads
+// from its type field on as a directory of one entry: a run of the GPS
+// directory's own table.
+Bytes GeotaggedTiff(bool bigEndian, uint16_t gpsPointerType = 4)
+{
+    const Tiff t(bigEndian);
+    std::vector<Directory> directories = CameraDirectories(bigEndian);
+    const uint32_t exif = 8 + DirectorySize(8), thumbnail = exif + DirectorySize(4);
+    const uint32_t gps = thumbnail + DirectorySize(4);
+    directories[0].fields.back() = t.Long(0x8769, exif);
+    directories[0].fields.push_back({0x8825, gpsPointerType, 1, t.U32(gps)});
+    directories[0].next = thumbnail;
+    Bytes latitude;
+    for (const uint32_t part : {31u, 1u, 14u, 1u, 0u, 1u})
+        latitude = Cat(latitude, t.U32(part));
+    directories.push_back({{{0x0000, 1, 4, Bytes{2, 2, 0, 0}}, t.Ascii(0x0001, "N"), {0x0002, 5, 3, latitude},
+                            {0x0005, 1, 1, Bytes{0}}, t.Rational(0x0006, 52, 1)}});
+    return t.Block(directories);
+}
+
 // Layouts met in real photos and built to probe the rule: each a photo with
 // its expected changes and bytes.
 std::vector<RestoreCase> LayoutCases()
@@ -338,6 +360,13 @@ std::vector<RestoreCase> LayoutCases()
                        {{t.Short(0x0004, 1)}}}),
               8);
     }
+    // So does a copy of a geotagged IFD0 whose GPS pointer leads nowhere.
+    {
+        const Bytes geotagged = GeotaggedTiff(true);
+        const uint32_t copyAt = static_cast<uint32_t>(geotagged.size());
+        const Bytes copied = With(Cat(geotagged, DirectoryBytes(geotagged, 8, 8)), 4, t.U32(copyAt));
+        round("CopyWithAnotherGpsDirectoryCannotBeTold", With(copied, copyAt + 2 + 7 * 12 + 8, t.U32(0)), kUnproven);
+    }
     // 18 bytes of another layout between 8 and the first directory: room
     // for a directory, so they must be zeros or the block's own.
     round("EighteenBytesOfAnotherLayoutBeforeTheFirstDirectory", With(CameraTiff(true, 18), 8, Bytes(18, 'A')),
@@ -350,28 +379,6 @@ std::vector<RestoreCase> LayoutCases()
         cases.push_back({"ThumbnailsOwnExifChangedSecondRun", photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
     }
     return cases;
-}
-
-// A geotagged camera's block: IFD0 pointing at the Exif and GPS
-// directories (the GPS pointer of `gpsPointerType`, LONG or IFD), IFD1
-// behind them. GPSAltitudeRef, a BYTE, followed by another entry reads
-// from its type field on as a directory of one entry: a run of the GPS
-// directory's own table.
-Bytes GeotaggedTiff(bool bigEndian, uint16_t gpsPointerType = 4)
-{
-    const Tiff t(bigEndian);
-    std::vector<Directory> directories = CameraDirectories(bigEndian);
-    const uint32_t exif = 8 + DirectorySize(8), thumbnail = exif + DirectorySize(4);
-    const uint32_t gps = thumbnail + DirectorySize(4);
-    directories[0].fields.back() = t.Long(0x8769, exif);
-    directories[0].fields.push_back({0x8825, gpsPointerType, 1, t.U32(gps)});
-    directories[0].next = thumbnail;
-    Bytes latitude;
-    for (const uint32_t part : {31u, 1u, 14u, 1u, 0u, 1u})
-        latitude = Cat(latitude, t.U32(part));
-    directories.push_back({{{0x0000, 1, 4, Bytes{2, 2, 0, 0}}, t.Ascii(0x0001, "N"), {0x0002, 5, 3, latitude},
-                            {0x0005, 1, 1, Bytes{0}}, t.Rational(0x0006, 52, 1)}});
-    return t.Block(directories);
 }
 
 // A camera's IFD0 ending in YCbCrSubSampling 2,2, YCbCrPositioning and the
