@@ -446,6 +446,18 @@ std::vector<RestoreCase> RealCameraCases()
     untouched("LittleEndianEmptyIfd0BeforeIfd1", Photo({Exif(OddLittleEndianTiff(0xFFFF))}));
     untouched("LittleEndianIfd0OneEntryOfTypeZero", Photo({Exif(OddLittleEndianTiff(0))}));
     untouched("LittleEndianIfd0OneEntryOfTypeIfd", Photo({Exif(OddLittleEndianTiff(13))}));
+    // Such an IFD0 still leads to the Exif directory, whose maker note
+    // holds a big-endian block of its own that Velmora changes: the maker
+    // note is its block, which proves its first directory.
+    {
+        const Tiff le(false);
+        const Bytes note = CameraTiff(true);
+        const Bytes photo = Photo({Exif(le.Block({{{{0x0112, 0, 1, le.U16(1)}, le.Long(0x8769, 8 + DirectorySize(2))}},
+                                                  {{le.Rational(0x829A, 1, 250),
+                                                    {0x927C, 7, static_cast<uint32_t>(note.size()), note}}}}))});
+        oneRun("BigEndianMakerNoteBehindAnOddLittleEndianIfd0", photo, {{static_cast<uint32_t>(Find(photo, note)), 8}},
+               true);
+    }
     untouched("GeotaggedLittleEndianPhoto", Photo({Exif(GeotaggedTiff(false))}));
 
     // A maker note with a big-endian header of its own over a layout of the
