@@ -603,6 +603,8 @@ std::vector<RestoreCase> DirectoryCases()
         at150("TypeZero", {{0x0112, 0, 1, t.U16(1)}}, false),
         at150("TypeIfd", {{0x8769, 13, 1, t.U32(20)}}, true),
         at150("TypeFourteen", {{0x0112, 14, 1, t.U16(1)}}, false),
+        // As many entries of an unknown type as of a TIFF type: no directory.
+        at150("TypeZeroBesideAShort", {{0x0112, 0, 1, t.U16(1)}, t.Short(0x0128, 2)}, false),
         at150("TypeTwelveDouble", {{0x0112, 12, 1, Bytes(8, 0x40)}}, true),
         at150("TagsOutOfOrder", {t.Ascii(0x0132, "2024:05:01 10:20:30"), t.Short(0x0112, 1), t.Ascii(0x010F, "Canon")},
               true),
