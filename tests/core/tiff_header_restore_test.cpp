@@ -204,6 +204,28 @@ RestoreCase Single(const char *name, const Bytes &input, uint32_t at, Expect exp
     }
 }
 
+// A geotagged camera's block: IFD0 pointing at the Exif and GPS
+// directories (the GPS pointer of `gpsPointerType`, LONG or IFD), IFD1
+// behind them. GPSAltitudeRef, a BYTE, followed by another entry reads
+// from its type field on as a directory of one entry: a run of the GPS
+// directory's own table.
+Bytes GeotaggedTiff(bool bigEndian, uint16_t gpsPointerType = 4)
+{
+    const Tiff t(bigEndian);
+    std::vector<Directory> directories = CameraDirectories(bigEndian);
+    const uint32_t exif = 8 + DirectorySize(8), thumbnail = exif + DirectorySize(4);
+    const uint32_t gps = thumbnail + DirectorySize(4);
+    directories[0].fields.back() = t.Long(0x8769, exif);
+    directories[0].fields.push_back({0x8825, gpsPointerType, 1, t.U32(gps)});
+    directories[0].next = thumbnail;
+    Bytes latitude;
+    for (const uint32_t part : {31u, 1u, 14u, 1u, 0u, 1u})
+        latitude = Cat(latitude, t.U32(part));
+    directories.push_back({{{0x0000, 1, 4, Bytes{2, 2, 0, 0}}, t.Ascii(0x0001, "N"), {0x0002, 5, 3, latitude},
+                            {0x0005, 1, 1, Bytes{0}}, t.Rational(0x0006, 52, 1)}});
+    return t.Block(directories);
+}
+
 // Layouts met in real photos and built to probe the rule: each a photo with
 // its expected changes and bytes.
 std::vector<RestoreCase> LayoutCases()
@@ -321,6 +343,30 @@ std::vector<RestoreCase> LayoutCases()
         round("CopyWithAnotherNextDirectoryCannotBeTold",
               With(CopiedFirstDirectory(camera, copyAt), copyAt + DirectorySize(7) - 4, t.U32(0)), kUnproven);
     }
+    // A stale copy of a directory three pointers deep from IFD0, the
+    // chain standing backwards in the block (IFD0 to the last directory,
+    // on to the one before it, and so on): still a sub-directory an editor
+    // left, not a second first directory.
+    {
+        const uint32_t deep = 8 + DirectorySize(2), middle = deep + DirectorySize(1);
+        const uint32_t near = middle + DirectorySize(1), stale = near + DirectorySize(1);
+        const uint32_t leaf = stale + DirectorySize(1);
+        round("StaleCopyThreePointersDeep",
+              t.Block({{{t.Short(0x0112, 1), t.Long(0x8769, near)}},
+                       {{t.Short(0x0001, 1)}, leaf},
+                       {{t.Short(0x0002, 1)}, deep},
+                       {{t.Short(0x0003, 1)}, middle},
+                       {{t.Short(0x0001, 1)}, leaf},
+                       {{t.Short(0x0004, 1)}}}),
+              8);
+    }
+    // So does a copy of a geotagged IFD0 whose GPS pointer leads nowhere.
+    {
+        const Bytes geotagged = GeotaggedTiff(true);
+        const uint32_t copyAt = static_cast<uint32_t>(geotagged.size());
+        const Bytes copied = With(Cat(geotagged, DirectoryBytes(geotagged, 8, 8)), 4, t.U32(copyAt));
+        round("CopyWithAnotherGpsDirectoryCannotBeTold", With(copied, copyAt + 2 + 7 * 12 + 8, t.U32(0)), kUnproven);
+    }
     // 18 bytes of another layout between 8 and the first directory: room
     // for a directory, so they must be zeros or the block's own.
     round("EighteenBytesOfAnotherLayoutBeforeTheFirstDirectory", With(CameraTiff(true, 18), 8, Bytes(18, 'A')),
@@ -333,28 +379,6 @@ std::vector<RestoreCase> LayoutCases()
         cases.push_back({"ThumbnailsOwnExifChangedSecondRun", photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
     }
     return cases;
-}
-
-// A geotagged camera's block: IFD0 pointing at the Exif and GPS
-// directories (the GPS pointer of `gpsPointerType`, LONG or IFD), IFD1
-// behind them. GPSAltitudeRef, a BYTE, followed by another entry reads
-// from its type field on as a directory of one entry: a run of the GPS
-// directory's own table.
-Bytes GeotaggedTiff(bool bigEndian, uint16_t gpsPointerType = 4)
-{
-    const Tiff t(bigEndian);
-    std::vector<Directory> directories = CameraDirectories(bigEndian);
-    const uint32_t exif = 8 + DirectorySize(8), thumbnail = exif + DirectorySize(4);
-    const uint32_t gps = thumbnail + DirectorySize(4);
-    directories[0].fields.back() = t.Long(0x8769, exif);
-    directories[0].fields.push_back({0x8825, gpsPointerType, 1, t.U32(gps)});
-    directories[0].next = thumbnail;
-    Bytes latitude;
-    for (const uint32_t part : {31u, 1u, 14u, 1u, 0u, 1u})
-        latitude = Cat(latitude, t.U32(part));
-    directories.push_back({{{0x0000, 1, 4, Bytes{2, 2, 0, 0}}, t.Ascii(0x0001, "N"), {0x0002, 5, 3, latitude},
-                            {0x0005, 1, 1, Bytes{0}}, t.Rational(0x0006, 52, 1)}});
-    return t.Block(directories);
 }
 
 // A camera's IFD0 ending in YCbCrSubSampling 2,2, YCbCrPositioning and the
@@ -422,6 +446,18 @@ std::vector<RestoreCase> RealCameraCases()
     untouched("LittleEndianEmptyIfd0BeforeIfd1", Photo({Exif(OddLittleEndianTiff(0xFFFF))}));
     untouched("LittleEndianIfd0OneEntryOfTypeZero", Photo({Exif(OddLittleEndianTiff(0))}));
     untouched("LittleEndianIfd0OneEntryOfTypeIfd", Photo({Exif(OddLittleEndianTiff(13))}));
+    // Such an IFD0 still leads to the Exif directory, whose maker note
+    // holds a big-endian block of its own that Velmora changes: the maker
+    // note is its block, which proves its first directory.
+    {
+        const Tiff le(false);
+        const Bytes note = CameraTiff(true);
+        const Bytes photo = Photo({Exif(le.Block({{{{0x0112, 0, 1, le.U16(1)}, le.Long(0x8769, 8 + DirectorySize(2))}},
+                                                  {{le.Rational(0x829A, 1, 250),
+                                                    {0x927C, 7, static_cast<uint32_t>(note.size()), note}}}}))});
+        oneRun("BigEndianMakerNoteBehindAnOddLittleEndianIfd0", photo, {{static_cast<uint32_t>(Find(photo, note)), 8}},
+               true);
+    }
     untouched("GeotaggedLittleEndianPhoto", Photo({Exif(GeotaggedTiff(false))}));
 
     // The GPS directory at 8, IFD0 behind it too odd to read (most of its
@@ -488,6 +524,19 @@ std::vector<RestoreCase> RealCameraCases()
     const uint32_t indexAt = static_cast<uint32_t>(Find(farIndex, index) + 8);
     cases.push_back({"IndexSpendsItsAllowanceExifStillProven", farIndex, 2, {{indexAt, kUnproven}, {12, 8}},
                      With(farIndex, indexAt, kLittleEndianHeader)});
+    // Three such indexes each spend a block's allowance, which together is
+    // all the buffer's (it grows only with the buffer's size): the EXIF
+    // block, met last, is not read, and stays unproven.
+    const Bytes threeIndexes = Photo({exif, index, index, index}, 240000);
+    std::vector<Found> allUnproven;
+    Bytes threeChanged = With(threeIndexes, 12, kLittleEndianHeader);
+    for (size_t i = 3; i-- > 0;) {
+        const uint32_t at = static_cast<uint32_t>(2 + exif.size() + i * index.size() + 8);
+        allUnproven.push_back({at, kUnproven});
+        threeChanged = With(threeChanged, at, kLittleEndianHeader);
+    }
+    allUnproven.push_back({12, kUnproven});
+    cases.push_back({"IndexesSpendTheBuffersAllowanceExifUnproven", threeIndexes, 4, allUnproven, threeChanged});
     return cases;
 }
 
@@ -568,6 +617,8 @@ std::vector<RestoreCase> DirectoryCases()
         at150("TypeZero", {{0x0112, 0, 1, t.U16(1)}}, false),
         at150("TypeIfd", {{0x8769, 13, 1, t.U32(20)}}, true),
         at150("TypeFourteen", {{0x0112, 14, 1, t.U16(1)}}, false),
+        // As many entries of an unknown type as of a TIFF type: no directory.
+        at150("TypeZeroBesideAShort", {{0x0112, 0, 1, t.U16(1)}, t.Short(0x0128, 2)}, false),
         at150("TypeTwelveDouble", {{0x0112, 12, 1, Bytes(8, 0x40)}}, true),
         at150("TagsOutOfOrder", {t.Ascii(0x0132, "2024:05:01 10:20:30"), t.Short(0x0112, 1), t.Ascii(0x010F, "Canon")},
               true),
@@ -639,6 +690,48 @@ TEST(RestoreTiffHeader, ScansBuffersUpTo2GiBMinusOne)
     munmap(memory, kSize);
 }
 #endif
+
+// Five multi-picture indexes of 64 chained directories each: weighing so
+// many directories against each other costs more than the buffer's
+// allowance grows with their bytes, so it is spent before the EXIF block
+// at the front is met, and that block stays unproven. Every index proven
+// is put back as it stood.
+TEST(RestoreTiffHeader, IndexesOfManyDirectoriesSpendTheBuffersAllowance)
+{
+    const Tiff t(true);
+    std::vector<Directory> directories(64);
+    for (size_t d = 0; d < directories.size(); d++) {
+        for (uint16_t tag = 0x0100; tag < 0x0114; tag++)
+            directories[d].fields.push_back(t.Short(tag, 1));
+        directories[d].next = d + 1 == directories.size() ? 0 : 8 + static_cast<uint32_t>(d + 1) * DirectorySize(20);
+    }
+    const Bytes exif = Exif(CameraTiff(true)), index = MultiPicture(t.Block(directories));
+    const Bytes photo = Photo({exif, index, index, index, index, index}, 2 + exif.size() + 5 * index.size() + 1000);
+    Bytes buffer = photo;
+    const uint32_t size = static_cast<uint32_t>(buffer.size());
+    for (int run = 0; run < 6; run++)
+        ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size));
+
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, buffer.data(), size);
+    std::vector<uint32_t> places;
+    uint32_t lastFirstDirectory = 8;
+    for (VelmoraChange change; (change = NextVelmoraChange(search)).place != VelmoraChangeNotFound;) {
+        places.push_back(change.place);
+        lastFirstDirectory = change.firstDirectory;
+        if (change.firstDirectory != FirstDirectoryUnproven) {
+            EXPECT_EQ(8u, change.firstDirectory) << "at " << change.place;
+            RestoredTiffHeader(change.firstDirectory, buffer.data() + change.place);
+        }
+    }
+    std::vector<uint32_t> expected;
+    for (size_t i = 5; i-- > 0;)
+        expected.push_back(static_cast<uint32_t>(2 + exif.size() + i * index.size() + 8));
+    expected.push_back(12);
+    EXPECT_EQ(expected, places);
+    EXPECT_EQ(kUnproven, lastFirstDirectory);
+    EXPECT_EQ(0u, search.work);
+}
 
 // A big-endian block whose first directory has random tags (in no order),
 // types and values, at 8 or behind padding; the next directory's offset is 0 or inside the block.
