@@ -691,8 +691,8 @@ TEST(RestoreTiffHeader, ScansBuffersUpTo2GiBMinusOne)
 }
 #endif
 
-// Five multi-picture indexes of 64 chained directories each: weighing so
-// many directories against each other costs more than the buffer's
+// Twelve multi-picture indexes of 64 chained directories each: weighing so
+// many directories against each other costs far more than the buffer's
 // allowance grows with their bytes, so it is spent before the EXIF block
 // at the front is met, and that block stays unproven. Every index proven
 // is put back as it stood.
@@ -705,11 +705,14 @@ TEST(RestoreTiffHeader, IndexesOfManyDirectoriesSpendTheBuffersAllowance)
             directories[d].fields.push_back(t.Short(tag, 1));
         directories[d].next = d + 1 == directories.size() ? 0 : 8 + static_cast<uint32_t>(d + 1) * DirectorySize(20);
     }
+    constexpr size_t kIndexes = 12;
     const Bytes exif = Exif(CameraTiff(true)), index = MultiPicture(t.Block(directories));
-    const Bytes photo = Photo({exif, index, index, index, index, index}, 2 + exif.size() + 5 * index.size() + 1000);
+    std::vector<Bytes> segments = {exif};
+    segments.insert(segments.end(), kIndexes, index);
+    const Bytes photo = Photo(segments, 2 + exif.size() + kIndexes * index.size() + 1000);
     Bytes buffer = photo;
     const uint32_t size = static_cast<uint32_t>(buffer.size());
-    for (int run = 0; run < 6; run++)
+    for (size_t run = 0; run <= kIndexes; run++)
         ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size));
 
     VelmoraChangeSearch search;
@@ -725,7 +728,7 @@ TEST(RestoreTiffHeader, IndexesOfManyDirectoriesSpendTheBuffersAllowance)
         }
     }
     std::vector<uint32_t> expected;
-    for (size_t i = 5; i-- > 0;)
+    for (size_t i = kIndexes; i-- > 0;)
         expected.push_back(static_cast<uint32_t>(2 + exif.size() + i * index.size() + 8));
     expected.push_back(12);
     EXPECT_EQ(expected, places);
