@@ -342,12 +342,18 @@ enum class Holding {
               // own: a maker's directories, the thumbnail's own EXIF
 };
 
-// What of the directory holds `length` bytes at `offset`; `end` is where
-// that ends, counted from the buffer's start.
-Holding HeldBy(const Block &block, const Directory &directory, uint32_t offset, uint32_t length, uint32_t &end)
+// Where something lies in the buffer, from its start up to its end.
+struct Span {
+    uint32_t start;
+    uint32_t end;
+};
+
+// What of the directory holds `length` bytes at `offset`; `span` is where
+// that lies, counted from the buffer's start.
+Holding HeldBy(const Block &block, const Directory &directory, uint32_t offset, uint32_t length, Span &span)
 {
     if (Within(offset, length, directory.offset, TableEnd(directory) - directory.offset)) {
-        end = block.start + TableEnd(directory);
+        span = {block.start + directory.offset, block.start + TableEnd(directory)};
         return Holding::Table;
     }
     // Without both tags there is no thumbnail: its length alone would hold
@@ -366,7 +372,7 @@ Holding HeldBy(const Block &block, const Directory &directory, uint32_t offset, 
         } else if (tag == 0x0202)
             thumbnailLength = value;
         else if (valueLength > 4 && Within(offset, length, value, valueLength)) {
-            end = block.start + value + valueLength;
+            span = {block.start + value, block.start + value + valueLength};
             return tag == 0x927C ? Holding::OwnBlock : Holding::Value;
         }
     }
@@ -374,14 +380,14 @@ Holding HeldBy(const Block &block, const Directory &directory, uint32_t offset, 
     if (!thumbnailAt || !Inside(block, thumbnail, thumbnailLength) ||
         !Within(offset, length, thumbnail, thumbnailLength))
         return Holding::None;
-    end = block.start + thumbnail + thumbnailLength;
+    span = {block.start + thumbnail, block.start + thumbnail + thumbnailLength};
     return Holding::OwnBlock;
 }
 
 bool Holds(const Block &block, const Directory &directory, uint32_t offset, uint32_t length)
 {
-    uint32_t end;
-    return HeldBy(block, directory, offset, length, end) != Holding::None;
+    Span span;
+    return HeldBy(block, directory, offset, length, span) != Holding::None;
 }
 
 // Whether two directories play one part: the same pointer tags and next
@@ -698,7 +704,7 @@ Enclosure EnclosureOf(Holding holding)
 
 // What a genuine little-endian block holds of the byte at `offset`, read
 // from its first directory along the directory pointers.
-Enclosure HeldInTree(VelmoraChangeSearch &search, const Block &block, uint32_t root, uint32_t offset, uint32_t &end)
+Enclosure HeldInTree(VelmoraChangeSearch &search, const Block &block, uint32_t root, uint32_t offset, Span &span)
 {
     uint32_t tree[MostDirectories], count = 1;
     tree[0] = root;
@@ -707,7 +713,7 @@ Enclosure HeldInTree(VelmoraChangeSearch &search, const Block &block, uint32_t r
             continue;
         Directory directory;
         Describe(block, tree[i], directory);
-        const Enclosure enclosure = EnclosureOf(HeldBy(block, directory, offset, 1, end));
+        const Enclosure enclosure = EnclosureOf(HeldBy(block, directory, offset, 1, span));
         if (enclosure != Enclosure::None)
             return enclosure;
         for (uint32_t d = 0; d < Pointers; d++) {
@@ -724,52 +730,91 @@ Enclosure HeldInTree(VelmoraChangeSearch &search, const Block &block, uint32_t r
 // What the block whose little-endian header stands at p holds of the byte
 // at `offset`: a genuine block (with Velmora's bytes or another offset) read
 // from its first directory, or Velmora's change read through its members,
-// whether or not they prove its first directory.
-Enclosure HeldInBlock(VelmoraChangeSearch &search, uint32_t p, uint32_t offset, uint32_t &end)
+// whether or not they prove its first directory; its directories stand
+// before `limit` (`bounded` where that is known to be its end).
+Enclosure HeldInBlock(VelmoraChangeSearch &search, uint32_t p, uint32_t offset, uint32_t limit, bool bounded,
+                      Span &span)
 {
     const Block little = BlockAt(search.buffer, search.size, p, TiffByteOrder::LittleEndian);
     if (!HasVelmorasBytes(search.buffer, p)) {
         const uint32_t first = Read32(At(little, 4), little.order);
-        return HeldInTree(search, little, first, offset, end);
+        return HeldInTree(search, little, first, offset, span);
     }
     if (ReadLittleEndianAt8(search, p, search.size) == LittleEndianReading::Genuine)
-        return HeldInTree(search, little, VelmorasFirstDirectory, offset, end);
-    uint32_t payload, blockEnd;
-    const bool bounded = SegmentOf(search, p, payload, blockEnd);
+        return HeldInTree(search, little, VelmorasFirstDirectory, offset, span);
     const Block big = BlockAt(search.buffer, search.size, p, TiffByteOrder::BigEndian);
     Survey survey;
-    if (!SurveyBlock(search, big, bounded, blockEnd - p, survey) || !Spend(search, survey.entries))
+    if (!SurveyBlock(search, big, bounded, limit - p, survey) || !Spend(search, survey.entries))
         return Enclosure::None;
     for (uint32_t d = 0; d < survey.count; d++) {
         const Enclosure enclosure =
-            survey.members >> d & 1 ? EnclosureOf(HeldBy(big, survey.directories[d], offset, 1, end)) : Enclosure::None;
+            survey.members >> d & 1 ? EnclosureOf(HeldBy(big, survey.directories[d], offset, 1, span)) : Enclosure::None;
         if (enclosure != Enclosure::None)
             return enclosure;
     }
     return Enclosure::None;
 }
 
-// What holds the eight bytes at k: among the blocks whose little-endian
-// headers stand up to LargestBlockOffset before k, the nearest that holds
-// them in a table or a value. A maker note (tag 0x927C) and a thumbnail
-// (with its own EXIF) may hold a block of their own, which then ends where
-// they end (`end`).
-Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t &end)
+bool LittleEndianMarkAt(const VelmoraChangeSearch &search, uint32_t p)
 {
+    return search.buffer[p] == 0x49 && search.buffer[p + 1] == 0x49 && search.buffer[p + 2] == 0x2A &&
+           search.buffer[p + 3] == 0x00;
+}
+
+// What holds the eight bytes at k among the blocks whose little-endian
+// headers stand from `from` on before k (and no further than a block
+// reaches), the nearest first, each with its
+// directories before `limit`, or before its own segment's end where
+// `limit` is 0: the nearest that holds them in a table or a value. A maker
+// note (tag 0x927C) and a thumbnail (with its own EXIF) may hold a block of
+// their own, which then lies within them (`span`).
+Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t from, uint32_t limit, Span &span)
+{
+    // No block reaches further than LargestBlockOffset.
+    if (k > LargestBlockOffset && from < k - LargestBlockOffset)
+        from = k - LargestBlockOffset;
     uint32_t p = k;
     for (uint32_t tries = 0; tries < MostEnclosingHeaders; tries++) {
         do
             p--;
-        while (p > 0 && k - p < LargestBlockOffset &&
-               !(search.buffer[p] == 0x49 && search.buffer[p + 1] == 0x49 && search.buffer[p + 2] == 0x2A &&
-                 search.buffer[p + 3] == 0x00));
-        if (!Spend(search, k - p) || p == 0 || k - p >= LargestBlockOffset)
+        while (p > from && !LittleEndianMarkAt(search, p));
+        if (!Spend(search, k - p) || !LittleEndianMarkAt(search, p) || p < from)
             return Enclosure::None;
-        const Enclosure enclosure = HeldInBlock(search, p, k - p, end);
+        uint32_t payload, blockEnd = limit;
+        const bool bounded = limit != 0 || SegmentOf(search, p, payload, blockEnd);
+        const Enclosure enclosure = HeldInBlock(search, p, k - p, blockEnd, bounded, span);
         if (enclosure != Enclosure::None)
             return enclosure;
+        if (p == from)
+            return Enclosure::None;
     }
     return Enclosure::None;
+}
+
+// What holds the eight bytes at k in the marker segment whose payload
+// starts at `payload` and that ends at `end`. The segment's own block,
+// right behind its identifier, holds everything in it: a place that is not
+// that block's header is bytes of it, unless it lies in a maker note or a
+// thumbnail, where a block of theirs may hold it in turn.
+Enclosure EncloseInSegment(VelmoraChangeSearch &search, uint32_t k, uint32_t payload, uint32_t end, Span &span)
+{
+    span = {payload, end};
+    if (HeadsItsSegment(search, k, payload))
+        return Enclosure::None;
+    uint32_t head = payload;
+    while (head < k && head - payload <= LongestIdentifier && !LittleEndianMarkAt(search, head))
+        head++;
+    if (head == k || head - payload > LongestIdentifier)
+        return Enclosure::Data;
+    Span holder;
+    if (HeldInBlock(search, head, k - head, end, true, holder) != Enclosure::OwnBlock)
+        return Enclosure::Data;
+    span = holder;
+    Span inner;
+    const Enclosure nested = Enclose(search, k, holder.start, holder.end, inner);
+    if (nested != Enclosure::None)
+        span = inner;
+    return nested == Enclosure::Data ? Enclosure::Data : Enclosure::OwnBlock;
 }
 
 } // namespace
@@ -817,15 +862,15 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         // Where the marker segments can be followed, a block of its own
         // lies in one segment, right behind the segment's identifier
         // ("Exif", "MPF"), or in a maker note or a thumbnail.
-        uint32_t payload, end, holderEnd = search.size;
+        uint32_t payload, end;
         const bool inSegment = SegmentOf(search, k, payload, end);
-        Enclosure enclosure = Enclose(search, k, holderEnd);
+        Span holder = {0, search.size};
+        const Enclosure enclosure =
+            inSegment ? EncloseInSegment(search, k, payload, end, holder) : Enclose(search, k, 1, 0, holder);
         // The block ends with its segment or with what holds it, whichever
         // ends first.
-        if (holderEnd < end)
-            end = holderEnd;
-        if (enclosure == Enclosure::None && inSegment && !HeadsItsSegment(search, k, payload))
-            enclosure = Enclosure::Data;
+        if (holder.end < end)
+            end = holder.end;
         // Bytes of a value or a table may have been a big-endian header
         // Velmora changed (its rule changes the first one wherever it
         // stands), and nothing there tells what stood behind it: not even a

@@ -691,7 +691,7 @@ TEST(RestoreTiffHeader, ScansBuffersUpTo2GiBMinusOne)
 }
 #endif
 
-// Twelve multi-picture indexes of 64 chained directories each: weighing so
+// Forty multi-picture indexes of 64 chained directories each: weighing so
 // many directories against each other costs far more than the buffer's
 // allowance grows with their bytes, so it is spent before the EXIF block
 // at the front is met, and that block stays unproven. Every index proven
@@ -705,7 +705,7 @@ TEST(RestoreTiffHeader, IndexesOfManyDirectoriesSpendTheBuffersAllowance)
             directories[d].fields.push_back(t.Short(tag, 1));
         directories[d].next = d + 1 == directories.size() ? 0 : 8 + static_cast<uint32_t>(d + 1) * DirectorySize(20);
     }
-    constexpr size_t kIndexes = 12;
+    constexpr size_t kIndexes = 40;
     const Bytes exif = Exif(CameraTiff(true)), index = MultiPicture(t.Block(directories));
     std::vector<Bytes> segments = {exif};
     segments.insert(segments.end(), kIndexes, index);
