@@ -530,6 +530,18 @@ std::vector<RestoreCase> BoundaryCases()
                          {{200, expected}}, With(input, 200, RestoredHeader(expected))});
     }
 
+    // A chain of directories, each the next one's: 64 are told apart, the
+    // first proven; a block of 65 holds more than are looked at.
+    for (const uint32_t length : {64u, 65u}) {
+        std::vector<Directory> chain;
+        for (uint32_t i = 1; i <= length; i++)
+            chain.push_back({{t.Short(0x0112, 1)}, i < length ? 8 + DirectorySize(1) * i : 0});
+        const Bytes block = t.Block(chain);
+        cases.push_back(Single(length == 64 ? "ChainOf64Directories" : "ChainOf65Directories",
+                               Planted(200 + block.size() + 300, 200, block), 200,
+                               length == 64 ? Expect::Restored : Expect::Unproven));
+    }
+
     // Zero bytes up to the end of the buffer: no directory behind them.
     cases.push_back(Single("OnlyPaddingToTheEnd", With(Planted(300, 150, small), 158, Bytes(142, 0)), 150,
                            Expect::Unproven));
