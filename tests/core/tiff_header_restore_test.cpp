@@ -161,6 +161,10 @@ std::vector<RestoreCase> CameraCases()
     cases.push_back({"PlaceWithNoHeaderBefore", copyAlone, 0, {{700, 8}}, With(copyAlone, 700, kBigEndianHeader)});
     const Bytes copyBehindHeader = With(exifAt12, 700, copy);
     cases.push_back({"PlaceAfterUnchangedBigEndianHeader", copyBehindHeader, 0, {}, copyBehindHeader});
+    // Behind the start-of-scan marker the segments lead to, such bytes are
+    // picture data, where Velmora never writes.
+    const Bytes inScan = With(Photo({littleExif, Segment(0xDA, "", {1, 1, 0, 0, 0x3F, 0})}), 700, copy);
+    cases.push_back({"PlaceInTheImageData", inScan, 0, {}, inScan});
     return cases;
 }
 
