@@ -329,6 +329,16 @@ std::vector<RestoreCase> LayoutCases()
     // for a directory, so they must be zeros or the block's own.
     round("EighteenBytesOfAnotherLayoutBeforeTheFirstDirectory", With(CameraTiff(true, 18), 8, Bytes(18, 'A')),
           kUnproven);
+    // 17 bytes before the first directory that read little-endian as a
+    // directory at 8 whose text of 256 bytes lies behind the segment: in
+    // no block of its own, so they prove nothing genuine, and the first
+    // directory is put back.
+    {
+        const Bytes camera = Tiff(true).Block(CameraDirectories(true, 25), 17);
+        const Bytes pastTheSegment = Tiff(false).U32(static_cast<uint32_t>(camera.size()) + 20);
+        const Bytes littleEndianDirectory = Cat(Bytes{0x01, 0x00, 0x0E, 0x01, 0x02, 0x00, 0, 1, 0, 0}, pastTheSegment);
+        round("LittleEndianDirectoryAt8ReachingPastTheSegment", With(camera, 8, littleEndianDirectory), 25);
+    }
     // Changed twice: the photo's header, then its thumbnail's. Each is put
     // back, the thumbnail's block ending with the thumbnail.
     {
