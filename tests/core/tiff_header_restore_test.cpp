@@ -132,6 +132,16 @@ std::vector<RestoreCase> CameraCases()
     const Bytes littleThenMulti = Photo({littleExif, MultiPicture(MultiPictureTiff())});
     cases.push_back({"LittleEndianPhotoChangedFurtherOn", littleThenMulti, 1,
                      {{static_cast<uint32_t>(2 + littleExif.size() + 8), 8}}, littleThenMulti});
+    // Its thumbnail directory's next offset pointing near the buffer's end,
+    // where no directory fits: nothing there is read as one.
+    {
+        std::vector<Directory> directories = CameraDirectories(false);
+        directories[2].next = 1100 - 12;
+        const Bytes exifPointingOut = Exif(le.Block(directories));
+        const Bytes photo = Photo({exifPointingOut, MultiPicture(MultiPictureTiff())});
+        cases.push_back({"LittleEndianNextDirectoryThatDoesNotFit", photo, 1,
+                         {{static_cast<uint32_t>(2 + exifPointingOut.size() + 8), 8}}, photo});
+    }
 
     // A maker note with a big-endian header over little-endian entries:
     // changed, it reads as a genuine little-endian block, as a Nikon's own
