@@ -350,11 +350,15 @@ std::vector<RestoreCase> LayoutCases()
         round("LittleEndianDirectoryAt8ReachingPastTheSegment", With(camera, 8, littleEndianDirectory), 25);
     }
     // Changed twice: the photo's header, then its thumbnail's. Each is put
-    // back, the thumbnail's block ending with the thumbnail.
-    {
-        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif())});
+    // back, the thumbnail's block ending with the thumbnail; so too behind
+    // a Nikon's little-endian maker note, whose header stands between the
+    // thumbnail and the photo's but holds nothing of it.
+    for (const bool nikon : {false, true}) {
+        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif(nikon ? NikonMakerNote() : Bytes{}))});
         const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
-        cases.push_back({"ThumbnailsOwnExifChangedSecondRun", photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
+        cases.push_back({nikon ? "ThumbnailsOwnExifChangedSecondRunBehindANikonMakerNote"
+                               : "ThumbnailsOwnExifChangedSecondRun",
+                         photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
     }
     return cases;
 }
