@@ -349,6 +349,16 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes littleEndianDirectory = Cat(Bytes{0x01, 0x00, 0x0E, 0x01, 0x02, 0x00, 0, 1, 0, 0}, pastTheSegment);
         round("LittleEndianDirectoryAt8ReachingPastTheSegment", With(camera, 8, littleEndianDirectory), 25);
     }
+    // An EXIF segment that ends with its header, a comment behind it
+    // holding a directory: the block ends with its segment, so nothing
+    // behind it says what the header held (8, not the comment's 12).
+    {
+        const Bytes tiff = With(CameraTiff(true, 4), 4, t.U32(8));
+        const Bytes photo = Photo({Exif(Bytes(tiff.begin(), tiff.begin() + 8)),
+                                   Segment(0xFE, "", Bytes(tiff.begin() + 12, tiff.end()))});
+        cases.push_back(
+            {"ExifSegmentEndingWithItsHeader", photo, 1, {{12, kUnproven}}, With(photo, 12, kLittleEndianHeader)});
+    }
     // Changed twice: the photo's header, then its thumbnail's. Each is put
     // back, the thumbnail's block ending with the thumbnail; so too behind
     // a Nikon's little-endian maker note, whose header stands between the
