@@ -351,13 +351,17 @@ std::vector<RestoreCase> LayoutCases()
     }
     // An EXIF segment that ends with its header, a comment behind it
     // holding a directory: the block ends with its segment, so nothing
-    // behind it says what the header held (8, not the comment's 12).
-    {
+    // behind it says what the header held (8, not the comment's 12). So
+    // too where the EXIF segment is the 64th, the last one followed.
+    for (const size_t segmentsBefore : {0u, 63u}) {
         const Bytes tiff = With(CameraTiff(true, 4), 4, t.U32(8));
-        const Bytes photo = Photo({Exif(Bytes(tiff.begin(), tiff.begin() + 8)),
-                                   Segment(0xFE, "", Bytes(tiff.begin() + 12, tiff.end()))});
-        cases.push_back(
-            {"ExifSegmentEndingWithItsHeader", photo, 1, {{12, kUnproven}}, With(photo, 12, kLittleEndianHeader)});
+        std::vector<Bytes> segments(segmentsBefore, Segment(0xE3, "", {}));
+        segments.push_back(Exif(Bytes(tiff.begin(), tiff.begin() + 8)));
+        segments.push_back(Segment(0xFE, "", Bytes(tiff.begin() + 12, tiff.end())));
+        const Bytes photo = Photo(segments);
+        const uint32_t at = static_cast<uint32_t>(Find(photo, kBigEndianHeader));
+        cases.push_back({segmentsBefore ? "ExifAs64thSegmentEndingWithItsHeader" : "ExifSegmentEndingWithItsHeader",
+                         photo, 1, {{at, kUnproven}}, With(photo, at, kLittleEndianHeader)});
     }
     // Changed twice: the photo's header, then its thumbnail's. Each is put
     // back, the thumbnail's block ending with the thumbnail; so too behind
