@@ -349,6 +349,17 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes littleEndianDirectory = Cat(Bytes{0x01, 0x00, 0x0E, 0x01, 0x02, 0x00, 0, 1, 0, 0}, pastTheSegment);
         round("LittleEndianDirectoryAt8ReachingPastTheSegment", With(camera, 8, littleEndianDirectory), 25);
     }
+    // A block right behind an identifier of 16 bytes, the longest one, is
+    // its segment's; one byte further on, its bytes are no header.
+    for (const size_t identifier : {16u, 17u}) {
+        const Bytes photo = Photo({Segment(0xE1, std::string(identifier, 'A'), CameraTiff(true))});
+        const uint32_t at = static_cast<uint32_t>(2 + 4 + identifier);
+        if (identifier == 16)
+            cases.push_back({"BlockBehindA16ByteIdentifier", photo, 1, {{at, 8}}, photo});
+        else
+            cases.push_back({"BlockBehindA17ByteIdentifier", photo, 1, {{at, kUnproven}},
+                             With(photo, at, kLittleEndianHeader)});
+    }
     // An EXIF segment that ends with its header, a comment behind it
     // holding a directory: the block ends with its segment, so nothing
     // behind it says what the header held (8, not the comment's 12). So
