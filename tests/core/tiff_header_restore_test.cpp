@@ -360,6 +360,14 @@ std::vector<RestoreCase> LayoutCases()
             cases.push_back({"BlockBehindA17ByteIdentifier", photo, 1, {{at, kUnproven}},
                              With(photo, at, kLittleEndianHeader)});
     }
+    // A header whose 4D 4D is a segment's length (19,789 bytes): in no
+    // segment's payload, so a block of its own, and put back.
+    {
+        Bytes segment = Cat(Bytes{0xFF, 0xE3}, CameraTiff(true));
+        segment.resize(2 + 0x4D4D, 0);
+        const Bytes photo = Photo({segment}, 21000);
+        cases.push_back({"HeaderOverASegmentsLength", photo, 1, {{4, 8}}, photo});
+    }
     // An EXIF segment that ends with its header, a comment behind it
     // holding a directory: the block ends with its segment, so nothing
     // behind it says what the header held (8, not the comment's 12). So
