@@ -312,6 +312,21 @@ std::vector<RestoreCase> LayoutCases()
     round("HeaderOneBytePastTheValue", copyBehindIt, static_cast<uint32_t>(headerPastValue.size()));
     cases.push_back(Single("HeaderOneBytePastTheValueOutsideASegment", Planted(1500, 200, copyBehindIt), 200,
                            Expect::Unproven));
+    // Outside a segment, a maker note holding eight such headers, as many
+    // as are looked at: a ninth behind them may end the block, so nothing
+    // is proven. Here one does, before a copy of IFD0 whose text holds it,
+    // which would pass for the live first directory; the header held 8.
+    {
+        const Bytes header = {0x49, 0x49, 0x2A, 0x00, 0x10, 0, 0, 0};
+        Bytes headers;
+        for (int i = 0; i < 8; i++)
+            headers = Cat(headers, header);
+        const Bytes camera = CameraTiff(true, 0, headers);
+        const uint32_t ninth = static_cast<uint32_t>(camera.size());
+        const Bytes copy = With(DirectoryBytes(camera, 8, 7), 2 + 4, Cat(t.U32(8), t.U32(ninth)));
+        cases.push_back(Single("NinthHeaderBehindEightInAMakerNote", Planted(1500, 200, Cat(Cat(camera, header), copy)),
+                               200, Expect::Unproven));
+    }
     // Behind the block, a maker's own bytes that read as a directory of one
     // entry of tag 0, type BYTE and count 0: it holds nothing, so it is no
     // second first directory.
