@@ -350,6 +350,18 @@ std::vector<RestoreCase> LayoutCases()
         round("CopyWithAnotherNextDirectoryCannotBeTold",
               With(CopiedFirstDirectory(camera, copyAt), copyAt + DirectorySize(7) - 4, t.U32(0)), kUnproven);
     }
+    // An undefined value ending in 00 02, the count of a lookalike whose
+    // table runs on past the value into bytes behind the block; its second
+    // entry plays a one-entry directory of its own there, a run of that
+    // table's bytes though no value holds it. The first directory is 8.
+    {
+        const Bytes text = Cat(Bytes(20, 'x'), Bytes{0x00, 0x02});
+        const Bytes behind = {0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01,
+                              0x01, 0x28, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00,
+                              0x00, 0x00, 0x00, 0x00};
+        round("TableRunningOutOfAValue",
+              Cat(t.Block({{{t.Short(0x0112, 1), {0x02BC, 7, static_cast<uint32_t>(text.size()), text}}}}), behind), 8);
+    }
     // 18 bytes of another layout between 8 and the first directory: room
     // for a directory, so they must be zeros or the block's own.
     round("EighteenBytesOfAnotherLayoutBeforeTheFirstDirectory", With(CameraTiff(true, 18), 8, Bytes(18, 'A')),
