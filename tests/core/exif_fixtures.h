@@ -196,13 +196,13 @@ inline Bytes Segment(uint8_t marker, const std::string &identifier, const Bytes 
 
 // A camera's big-endian block whose thumbnail (tags 0x0201 and 0x0202 in
 // the thumbnail's directory) is a small JPEG with EXIF of its own, laid out
-// as the photo's.
-inline Bytes CameraTiffWithThumbnailExif()
+// as the photo's; the maker note, when given, stands before the thumbnail.
+inline Bytes CameraTiffWithThumbnailExif(const Bytes &makerNote = {})
 {
     const Tiff t(true);
     const Bytes thumbnail = Cat(Cat(Bytes{0xFF, 0xD8}, Segment(0xE1, std::string("Exif\0\0", 6), CameraTiff(true))),
                                 Bytes{0xFF, 0xD9});
-    std::vector<Directory> directories = CameraDirectories(true);
+    std::vector<Directory> directories = CameraDirectories(true, 8, makerNote);
     directories[2].fields.push_back(t.Long(0x0201, 0));
     directories[2].fields.push_back(t.Long(0x0202, static_cast<uint32_t>(thumbnail.size())));
     const uint32_t thumbnailAt = static_cast<uint32_t>(t.Block(directories).size());

@@ -132,6 +132,16 @@ std::vector<RestoreCase> CameraCases()
     const Bytes littleThenMulti = Photo({littleExif, MultiPicture(MultiPictureTiff())});
     cases.push_back({"LittleEndianPhotoChangedFurtherOn", littleThenMulti, 1,
                      {{static_cast<uint32_t>(2 + littleExif.size() + 8), 8}}, littleThenMulti});
+    // Its thumbnail directory's next offset pointing near the buffer's end,
+    // where no directory fits: nothing there is read as one.
+    {
+        std::vector<Directory> directories = CameraDirectories(false);
+        directories[2].next = 1100 - 12;
+        const Bytes exifPointingOut = Exif(le.Block(directories));
+        const Bytes photo = Photo({exifPointingOut, MultiPicture(MultiPictureTiff())});
+        cases.push_back({"LittleEndianNextDirectoryThatDoesNotFit", photo, 1,
+                         {{static_cast<uint32_t>(2 + exifPointingOut.size() + 8), 8}}, photo});
+    }
 
     // A maker note with a big-endian header over little-endian entries:
     // changed, it reads as a genuine little-endian block, as a Nikon's own
@@ -161,6 +171,10 @@ std::vector<RestoreCase> CameraCases()
     cases.push_back({"PlaceWithNoHeaderBefore", copyAlone, 0, {{700, 8}}, With(copyAlone, 700, kBigEndianHeader)});
     const Bytes copyBehindHeader = With(exifAt12, 700, copy);
     cases.push_back({"PlaceAfterUnchangedBigEndianHeader", copyBehindHeader, 0, {}, copyBehindHeader});
+    // Behind the start-of-scan marker the segments lead to, such bytes are
+    // picture data, where Velmora never writes.
+    const Bytes inScan = With(Photo({littleExif, Segment(0xDA, "", {1, 1, 0, 0, 0x3F, 0})}), 700, copy);
+    cases.push_back({"PlaceInTheImageData", inScan, 0, {}, inScan});
     return cases;
 }
 
@@ -320,6 +334,21 @@ std::vector<RestoreCase> LayoutCases()
     round("HeaderOneBytePastTheValue", copyBehindIt, static_cast<uint32_t>(headerPastValue.size()));
     cases.push_back(Single("HeaderOneBytePastTheValueOutsideASegment", Planted(1500, 200, copyBehindIt), 200,
                            Expect::Unproven));
+    // Outside a segment, a maker note holding eight such headers, as many
+    // as are looked at: a ninth behind them may end the block, so nothing
+    // is proven. Here one does, before a copy of IFD0 whose text holds it,
+    // which would pass for the live first directory; the header held 8.
+    {
+        const Bytes header = {0x49, 0x49, 0x2A, 0x00, 0x10, 0, 0, 0};
+        Bytes headers;
+        for (int i = 0; i < 8; i++)
+            headers = Cat(headers, header);
+        const Bytes camera = CameraTiff(true, 0, headers);
+        const uint32_t ninth = static_cast<uint32_t>(camera.size());
+        const Bytes copy = With(DirectoryBytes(camera, 8, 7), 2 + 4, Cat(t.U32(8), t.U32(ninth)));
+        cases.push_back(Single("NinthHeaderBehindEightInAMakerNote", Planted(1500, 200, Cat(Cat(camera, header), copy)),
+                               200, Expect::Unproven));
+    }
     // Behind the block, a maker's own bytes that read as a directory of one
     // entry of tag 0, type BYTE and count 0: it holds nothing, so it is no
     // second first directory.
@@ -367,16 +396,75 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes copied = With(Cat(geotagged, DirectoryBytes(geotagged, 8, 8)), 4, t.U32(copyAt));
         round("CopyWithAnotherGpsDirectoryCannotBeTold", With(copied, copyAt + 2 + 7 * 12 + 8, t.U32(0)), kUnproven);
     }
+    // An undefined value ending in 00 02, the count of a lookalike whose
+    // table runs on past the value into bytes behind the block; its second
+    // entry plays a one-entry directory of its own there, a run of that
+    // table's bytes though no value holds it. The first directory is 8.
+    {
+        const Bytes text = Cat(Bytes(20, 'x'), Bytes{0x00, 0x02});
+        const Bytes behind = {0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01,
+                              0x01, 0x28, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00,
+                              0x00, 0x00, 0x00, 0x00};
+        round("TableRunningOutOfAValue",
+              Cat(t.Block({{{t.Short(0x0112, 1), {0x02BC, 7, static_cast<uint32_t>(text.size()), text}}}}), behind), 8);
+    }
     // 18 bytes of another layout between 8 and the first directory: room
     // for a directory, so they must be zeros or the block's own.
     round("EighteenBytesOfAnotherLayoutBeforeTheFirstDirectory", With(CameraTiff(true, 18), 8, Bytes(18, 'A')),
           kUnproven);
-    // Changed twice: the photo's header, then its thumbnail's. Each is put
-    // back, the thumbnail's block ending with the thumbnail.
+    // 17 bytes before the first directory that read little-endian as a
+    // directory at 8 whose text of 256 bytes lies behind the segment: no
+    // genuine block, as its value lies outside it, but a table that looks
+    // little-endian, so no first directory but one at 8 is proven.
     {
-        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif())});
+        const Bytes camera = Tiff(true).Block(CameraDirectories(true, 25), 17);
+        const Bytes pastTheSegment = Tiff(false).U32(static_cast<uint32_t>(camera.size()) + 20);
+        const Bytes littleEndianDirectory = Cat(Bytes{0x01, 0x00, 0x0E, 0x01, 0x02, 0x00, 0, 1, 0, 0}, pastTheSegment);
+        round("LittleEndianDirectoryAt8ReachingPastTheSegment", With(camera, 8, littleEndianDirectory), kUnproven);
+    }
+    // A block right behind an identifier of 16 bytes, the longest one, is
+    // its segment's; one byte further on, its bytes are no header.
+    for (const size_t identifier : {16u, 17u}) {
+        const Bytes photo = Photo({Segment(0xE1, std::string(identifier, 'A'), CameraTiff(true))});
+        const uint32_t at = static_cast<uint32_t>(2 + 4 + identifier);
+        if (identifier == 16)
+            cases.push_back({"BlockBehindA16ByteIdentifier", photo, 1, {{at, 8}}, photo});
+        else
+            cases.push_back({"BlockBehindA17ByteIdentifier", photo, 1, {{at, kUnproven}},
+                             With(photo, at, kLittleEndianHeader)});
+    }
+    // A header whose 4D 4D is a segment's length (19,789 bytes): in no
+    // segment's payload, so a block of its own, and put back.
+    {
+        Bytes segment = Cat(Bytes{0xFF, 0xE3}, CameraTiff(true));
+        segment.resize(2 + 0x4D4D, 0);
+        const Bytes photo = Photo({segment}, 21000);
+        cases.push_back({"HeaderOverASegmentsLength", photo, 1, {{4, 8}}, photo});
+    }
+    // An EXIF segment that ends with its header, a comment behind it
+    // holding a directory: the block ends with its segment, so nothing
+    // behind it says what the header held (8, not the comment's 12). So
+    // too where the EXIF segment is the 64th, the last one followed.
+    for (const size_t segmentsBefore : {0u, 63u}) {
+        const Bytes tiff = With(CameraTiff(true, 4), 4, t.U32(8));
+        std::vector<Bytes> segments(segmentsBefore, Segment(0xE3, "", {}));
+        segments.push_back(Exif(Bytes(tiff.begin(), tiff.begin() + 8)));
+        segments.push_back(Segment(0xFE, "", Bytes(tiff.begin() + 12, tiff.end())));
+        const Bytes photo = Photo(segments);
+        const uint32_t at = static_cast<uint32_t>(Find(photo, kBigEndianHeader));
+        cases.push_back({segmentsBefore ? "ExifAs64thSegmentEndingWithItsHeader" : "ExifSegmentEndingWithItsHeader",
+                         photo, 1, {{at, kUnproven}}, With(photo, at, kLittleEndianHeader)});
+    }
+    // Changed twice: the photo's header, then its thumbnail's. Each is put
+    // back, the thumbnail's block ending with the thumbnail; so too behind
+    // a Nikon's little-endian maker note, whose header stands between the
+    // thumbnail and the photo's but holds nothing of it.
+    for (const bool nikon : {false, true}) {
+        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif(nikon ? NikonMakerNote() : Bytes{}))});
         const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
-        cases.push_back({"ThumbnailsOwnExifChangedSecondRun", photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
+        cases.push_back({nikon ? "ThumbnailsOwnExifChangedSecondRunBehindANikonMakerNote"
+                               : "ThumbnailsOwnExifChangedSecondRun",
+                         photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
     }
     return cases;
 }
@@ -591,6 +679,18 @@ std::vector<RestoreCase> BoundaryCases()
         const uint32_t expected = copyAt == lastFit ? copyAt : 8;
         cases.push_back({copyAt == lastFit ? "CopyEndingAtTheBlocksLastByte" : "CopyOneBytePastTheBlock", input, 0,
                          {{200, expected}}, With(input, 200, RestoredHeader(expected))});
+    }
+
+    // A chain of directories, each the next one's: 64 are told apart, the
+    // first proven; a block of 65 holds more than are looked at.
+    for (const uint32_t length : {64u, 65u}) {
+        std::vector<Directory> chain;
+        for (uint32_t i = 1; i <= length; i++)
+            chain.push_back({{t.Short(0x0112, 1)}, i < length ? 8 + DirectorySize(1) * i : 0});
+        const Bytes block = t.Block(chain);
+        cases.push_back(Single(length == 64 ? "ChainOf64Directories" : "ChainOf65Directories",
+                               Planted(200 + block.size() + 300, 200, block), 200,
+                               length == 64 ? Expect::Restored : Expect::Unproven));
     }
 
     // Zero bytes up to the end of the buffer: no directory behind them.
