@@ -422,12 +422,24 @@ void Link(const Block &block, Directory *directories, uint32_t count, uint64_t m
 
 // Whether the bytes from 8 up to the first directory are what a camera or
 // an editor leaves there: zero padding, a few bytes too short to hold a
-// directory (a Pentax's 00 01), or the tables and values of the block's
-// own directories (the Exif directory at 8, an editor's old copy). Bytes
-// of some other layout there (a maker note's own) do not make a block
-// whose first directory lies further on.
+// directory (a Pentax's 00 01, which reads as a table of one entry of an
+// unknown type), or the tables and values of the block's own directories
+// (the Exif directory at 8, an editor's old copy). Bytes of some other
+// layout there (a maker note's own) do not make a block whose first
+// directory lies further on.
 bool GapAccounted(const Block &block, const Directory *directories, uint32_t count, uint64_t members, uint32_t first)
 {
+    // A table at 8 that fits the block with entries of TIFF types and runs
+    // over the first directory is the start of a directory too odd to read
+    // (an IFD0 of unknown types), not a few bytes of padding: the "first
+    // directory" is a run of its entries.
+    if (first == VelmorasFirstDirectory)
+        return true;
+    uint32_t examined = 0;
+    const Reading atEight = ReadEntries(block, VelmorasFirstDirectory, examined, true);
+    if (atEight.table && atEight.known != 0 &&
+        first < VelmorasFirstDirectory + FirstEntry + EntrySize * EntriesOf(block, VelmorasFirstDirectory))
+        return false;
     if (first - VelmorasFirstDirectory < SmallestDirectory)
         return true;
     for (uint32_t at = VelmorasFirstDirectory; at < first; at++) {

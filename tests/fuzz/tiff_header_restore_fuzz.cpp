@@ -8,7 +8,8 @@
 // only ones the block holds, none inside another's table or value, none
 // pointing to it, no other TIFF header among them, nothing before it but
 // zeros or their own bytes, the directory at 8 no genuine little-endian
-// one (nor, for a first directory elsewhere, one that looks it), and the
+// one (nor, for a first directory elsewhere, one that looks it or a
+// big-endian table at 8 that runs over it), and the
 // header right behind its segment's identifier, the block's directories
 // within that segment, where the segments lead to it), restoring gives the
 // input back.
@@ -220,6 +221,27 @@ bool LooksLittleEndianAt8(const Bytes &b, uint64_t k)
     return Odd(b, k, 8, false, fullKnown, valued) >= 0 || (known != 0 && odd <= known);
 }
 
+// Whether a big-endian table at 8 of the block at k fits it with an entry
+// of a TIFF type and runs over `first`: the start of a directory too odd to
+// read, whose entries `first` is a run of.
+bool TableAt8RunsOver(const Bytes &b, uint64_t k, uint64_t first)
+{
+    if (first == 8 || !InBlock(b, k, 8, 2))
+        return false;
+    const uint64_t entries = Read(b, k + 8, 2, true);
+    if (entries == 0 || !InBlock(b, k, 10, 12 * entries + 4) || first >= 10 + 12 * entries)
+        return false;
+    const uint64_t next = Read(b, k + 10 + 12 * entries, 4, true);
+    if (next != 0 && !InBlock(b, k, next, 1))
+        return false;
+    for (uint64_t i = 0; i < entries; i++) {
+        const uint64_t type = Read(b, k + 10 + 12 * i + 2, 2, true);
+        if (type >= 1 && type <= 13)
+            return true;
+    }
+    return false;
+}
+
 // Whether the header at k is a genuine little-endian one as the rule
 // judges it: a directory at 8 that fits read little-endian, with an entry
 // of a TIFF type, no more of an unknown type, and a big-endian reading
@@ -292,7 +314,7 @@ bool RoundTrips(const Bytes &input, uint64_t k)
 {
     const uint64_t original = Read(input, k + 4, 4, true);
     if (!PlainReads(input, k, original, true) || GenuineLittleEndian(input, k) ||
-        (original != 8 && LooksLittleEndianAt8(input, k)))
+        (original != 8 && LooksLittleEndianAt8(input, k)) || TableAt8RunsOver(input, k, original))
         return false;
     const std::vector<uint64_t> directories = BlockDirectories(input, k);
     if (directories.size() > 64)
