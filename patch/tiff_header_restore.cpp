@@ -422,9 +422,9 @@ void Link(const Block &block, Directory *directories, uint32_t count, uint64_t m
 
 // Whether the bytes from 8 up to the first directory are what a camera or
 // an editor leaves there: zero padding, a few bytes too short to hold a
-// directory (a Pentax's 00 01, which reads as a table of one entry of an
-// unknown type), or the tables and values of the block's own directories
-// (the Exif directory at 8, an editor's old copy). Bytes of some other
+// directory that read as a table of entries of unknown types (a Pentax's
+// 00 01), or the tables and values of the block's own directories (the
+// Exif directory at 8, an editor's old copy). Bytes of some other
 // layout there (a maker note's own) do not make a block whose first
 // directory lies further on.
 bool GapAccounted(const Block &block, const Directory *directories, uint32_t count, uint64_t members, uint32_t first)
@@ -440,8 +440,15 @@ bool GapAccounted(const Block &block, const Directory *directories, uint32_t cou
     if (atEight.table && atEight.known != 0 &&
         first < VelmorasFirstDirectory + FirstEntry + EntrySize * EntriesOf(block, VelmorasFirstDirectory))
         return false;
-    if (first - VelmorasFirstDirectory < SmallestDirectory)
-        return true;
+    // A few bytes, too few for a directory, are padding, or the count of
+    // entries of unknown types only that lie in the block (a Pentax's
+    // 00 01); any others are some other layout's.
+    if (first - VelmorasFirstDirectory < SmallestDirectory) {
+        bool zeros = true;
+        for (uint32_t at = VelmorasFirstDirectory; at < first; at++)
+            zeros = zeros && *At(block, at) == 0;
+        return zeros || (atEight.odd != 0 && atEight.known == 0);
+    }
     for (uint32_t at = VelmorasFirstDirectory; at < first; at++) {
         if (*At(block, at) == 0)
             continue;
@@ -625,6 +632,11 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_
     Directory *directories = survey.directories;
     const uint32_t count = survey.count, own = survey.own, entries = survey.entries;
     const uint64_t members = survey.members;
+    // A directory at 8, where Velmora's header points, that reads and yet
+    // counts as bytes of another one's value: the block contradicts itself
+    // (a lookalike's value can claim anything), and nothing is proven.
+    if (count != 0 && directories[0].offset == VelmorasFirstDirectory && !(members & 1))
+        return FirstDirectoryUnproven;
     Link(block, directories, count, members);
     uint64_t roots = members;
     for (uint32_t d = 0; d < count; d++)

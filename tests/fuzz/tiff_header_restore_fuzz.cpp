@@ -7,7 +7,7 @@
 // its first directory plainly (it and the directories it reaches are the
 // only ones the block holds, none inside another's table or value, none
 // pointing to it, no other TIFF header among them, nothing before it but
-// zeros or their own bytes, the directory at 8 no genuine little-endian
+// zeros, their own bytes or a Pentax's count of odd entries, the directory at 8 no genuine little-endian
 // one (nor, for a first directory elsewhere, one that looks it or a
 // big-endian table at 8 that runs over it), and the
 // header right behind its segment's identifier, the block's directories
@@ -336,6 +336,20 @@ bool RoundTrips(const Bytes &input, uint64_t k)
         for (uint64_t at = 8; at < original; at++)
             if (input[k + at] != 0 && !HeldByAny(input, k, directories, at))
                 return false;
+    // A few bytes: zeros, or the count of entries of unknown types only.
+    bool zeros = true;
+    for (uint64_t at = 8; at < original; at++)
+        zeros = zeros && input[k + at] == 0;
+    if (original > 8 && original < 8 + 18 && !zeros) {
+        const uint64_t entries = Read(input, k + 8, 2, true);
+        if (entries == 0 || !InBlock(input, k, 10, 12 * entries + 4))
+            return false;
+        for (uint64_t i = 0; i < entries; i++) {
+            const uint64_t type = Read(input, k + 10 + 12 * i + 2, 2, true);
+            if (type >= 1 && type <= 13)
+                return false;
+        }
+    }
     return true;
 }
 
