@@ -905,7 +905,11 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         uint32_t firstDirectory = FirstDirectoryUnproven;
         if (enclosure != Enclosure::Data && little != LittleEndianReading::Genuine) {
             firstDirectory = OriginalFirstDirectory(search, k, end, inSegment || enclosure == Enclosure::OwnBlock);
-            if (little == LittleEndianReading::Fits && firstDirectory != VelmorasFirstDirectory)
+            // Inside a maker note or a thumbnail, a block's own first
+            // directory stands at 8 (a Nikon's); one further on may be a
+            // lookalike in a maker's layout of its own behind zero bytes.
+            if ((little == LittleEndianReading::Fits || enclosure == Enclosure::OwnBlock) &&
+                firstDirectory != VelmorasFirstDirectory)
                 firstDirectory = FirstDirectoryUnproven;
         }
         search.work -= allowance - search.blockWork;
