@@ -429,16 +429,18 @@ void Link(const Block &block, Directory *directories, uint32_t count, uint64_t m
 // directory lies further on.
 bool GapAccounted(const Block &block, const Directory *directories, uint32_t count, uint64_t members, uint32_t first)
 {
-    // A table at 8 that fits the block with entries of TIFF types and runs
-    // over the first directory is the start of a directory too odd to read
-    // (an IFD0 of unknown types), not a few bytes of padding: the "first
-    // directory" is a run of its entries.
+    // A table at 8 that fits the block with entries of TIFF types, where
+    // the header points, is a directory too odd to read (an IFD0 of unknown
+    // types, a value outside the block) unless it is a member: what stands
+    // further on is no first directory the block proves.
     if (first == VelmorasFirstDirectory)
         return true;
     uint32_t examined = 0;
     const Reading atEight = ReadEntries(block, VelmorasFirstDirectory, examined, true);
-    if (atEight.table && atEight.known != 0 &&
-        first < VelmorasFirstDirectory + FirstEntry + EntrySize * EntriesOf(block, VelmorasFirstDirectory))
+    bool memberAtEight = false;
+    for (uint32_t d = 0; d < count; d++)
+        memberAtEight = memberAtEight || ((members >> d & 1) && directories[d].offset == VelmorasFirstDirectory);
+    if (atEight.table && atEight.known != 0 && !memberAtEight)
         return false;
     // A few bytes, too few for a directory, are padding, or the count of
     // entries of unknown types only that lie in the block (a Pentax's

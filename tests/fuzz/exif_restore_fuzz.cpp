@@ -9,7 +9,9 @@
 // the back. The restore may refuse a change; what it writes must be right:
 // only at a place Velmora's rule changed, only the 8 bytes that stood
 // there, and the file is reported whole (Restored) only when it is the
-// original byte for byte.
+// original byte for byte. The one write allowed otherwise is the rule's
+// stated limit: a header that pointed past bytes reading as a directory at
+// 8 gets 8, as nothing tells it from one that pointed there.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -571,6 +573,19 @@ Bytes Photo(Choices &choices)
     return jpeg;
 }
 
+// Whether the big-endian header at `place` held a first directory other
+// than 8 over bytes that read as a directory at 8: Velmora's 8 erased the
+// one thing that tells them apart from a header that pointed there, as
+// every camera's first directory without padding does, and the rule puts
+// back 8.
+bool PointedPastADirectoryAt8(const Bytes &photo, size_t place)
+{
+    const uint32_t held = static_cast<uint32_t>(photo[place + 4] << 24 | photo[place + 5] << 16 |
+                                                photo[place + 6] << 8 | photo[place + 7]);
+    return held != 8 && DirectoryReads(photo.data(), static_cast<uint32_t>(photo.size()), static_cast<uint32_t>(place),
+                                       8, TiffByteOrder::BigEndian);
+}
+
 size_t FirstDifference(const Bytes &a, const Bytes &b)
 {
     return static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
@@ -596,7 +611,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The restore program's one search from the back, putting back each
     // change it can prove as it is met.
-    bool restored = false, unproven = false;
+    bool restored = false, unproven = false, beyondTheRule = false;
     VelmoraChangeSearch search;
     StartVelmoraChangeSearch(search, photo.data(), length);
     for (;;) {
@@ -612,12 +627,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Nothing written where Velmora's rule wrote nothing (nowhere at
         // all when it found nothing), and only the bytes that stood there.
         Check(std::find(changed.begin(), changed.end(), change.place) != changed.end());
-        Check(std::equal(header, header + 8, original.begin() + change.place));
+        const bool right = std::equal(header, header + 8, original.begin() + change.place);
+        Check(right || (change.firstDirectory == 8 && PointedPastADirectoryAt8(original, change.place)));
+        beyondTheRule = beyondTheRule || !right;
         std::copy(header, header + 8, photo.begin() + change.place);
         restored = true;
     }
     // Reported whole only when it is.
-    if (restored && !unproven)
+    if (restored && !unproven && !beyondTheRule)
         Check(photo == original);
     return 0;
 }

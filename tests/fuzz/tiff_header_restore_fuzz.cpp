@@ -9,7 +9,7 @@
 // pointing to it, no other TIFF header among them, nothing before it but
 // zeros, their own bytes or a Pentax's count of odd entries, the directory at 8 no genuine little-endian
 // one (nor, for a first directory elsewhere, one that looks it or a
-// big-endian table at 8 that runs over it), and the
+// big-endian table at 8 too odd to read), and the
 // header right behind its segment's identifier, the block's directories
 // within that segment, where the segments lead to it), restoring gives the
 // input back.
@@ -222,14 +222,14 @@ bool LooksLittleEndianAt8(const Bytes &b, uint64_t k)
 }
 
 // Whether a big-endian table at 8 of the block at k fits it with an entry
-// of a TIFF type and runs over `first`: the start of a directory too odd to
-// read, whose entries `first` is a run of.
-bool TableAt8RunsOver(const Bytes &b, uint64_t k, uint64_t first)
+// of a TIFF type and yet does not read: a directory too odd to read where
+// the header points, which leaves no other first directory proven.
+bool TooOddAt8(const Bytes &b, uint64_t k, uint64_t first)
 {
-    if (first == 8 || !InBlock(b, k, 8, 2))
+    if (first == 8 || !InBlock(b, k, 8, 2) || PlainReads(b, k, 8, true))
         return false;
     const uint64_t entries = Read(b, k + 8, 2, true);
-    if (entries == 0 || !InBlock(b, k, 10, 12 * entries + 4) || first >= 10 + 12 * entries)
+    if (entries == 0 || !InBlock(b, k, 10, 12 * entries + 4))
         return false;
     const uint64_t next = Read(b, k + 10 + 12 * entries, 4, true);
     if (next != 0 && !InBlock(b, k, next, 1))
@@ -314,7 +314,7 @@ bool RoundTrips(const Bytes &input, uint64_t k)
 {
     const uint64_t original = Read(input, k + 4, 4, true);
     if (!PlainReads(input, k, original, true) || GenuineLittleEndian(input, k) ||
-        (original != 8 && LooksLittleEndianAt8(input, k)) || TableAt8RunsOver(input, k, original))
+        (original != 8 && LooksLittleEndianAt8(input, k)) || TooOddAt8(input, k, original))
         return false;
     const std::vector<uint64_t> directories = BlockDirectories(input, k);
     if (directories.size() > 64)
