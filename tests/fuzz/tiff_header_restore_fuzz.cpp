@@ -6,7 +6,7 @@
 // big-endian header with that directory; and where Velmora's rule changed a header whose block proves
 // its first directory plainly (it and the directories it reaches are the
 // only ones the block holds, none inside another's table or value, none
-// pointing to it, no other TIFF header among them, nothing before it but
+// pointing to it nor any table that fits, no other TIFF header among them, nothing before it but
 // zeros, their own bytes or a Pentax's count of odd entries, the directory at 8 no genuine little-endian
 // one (nor, for a first directory elsewhere, one that looks it or a
 // big-endian table at 8 too odd to read), and the
@@ -242,6 +242,27 @@ bool TooOddAt8(const Bytes &b, uint64_t k, uint64_t first)
     return false;
 }
 
+// Whether a big-endian table at `at` of the block at k fits it (count,
+// entries, next offset) with an entry of a TIFF type, and its next offset
+// is `first`.
+bool TableLeadsTo(const Bytes &b, uint64_t k, uint64_t at, uint64_t first)
+{
+    if (!InBlock(b, k, at, 2))
+        return false;
+    const uint64_t entries = Read(b, k + at, 2, true);
+    if (entries == 0 || !InBlock(b, k, at + 2, 12 * entries + 4))
+        return false;
+    const uint64_t next = Read(b, k + at + 2 + 12 * entries, 4, true);
+    if (next != first)
+        return false;
+    for (uint64_t i = 0; i < entries; i++) {
+        const uint64_t type = Read(b, k + at + 2 + 12 * i + 2, 2, true);
+        if (type >= 1 && type <= 13)
+            return true;
+    }
+    return false;
+}
+
 // Whether the header at k is a genuine little-endian one as the rule
 // judges it: a directory at 8 that fits read little-endian, with an entry
 // of a TIFF type, no more of an unknown type, and a big-endian reading
@@ -336,6 +357,10 @@ bool RoundTrips(const Bytes &input, uint64_t k)
         for (uint64_t at = 8; at < original; at++)
             if (input[k + at] != 0 && !HeldByAny(input, k, directories, at))
                 return false;
+    // No table anywhere outside the directories leads to it.
+    for (uint64_t at = 8; k + at + 12 <= BlockEnd(input, k) && k + at < DirectoriesEnd(input, k); at++)
+        if (at != original && TableLeadsTo(input, k, at, original) && !HeldByAny(input, k, directories, at))
+            return false;
     // A few bytes: zeros, or the count of entries of unknown types only.
     bool zeros = true;
     for (uint64_t at = 8; at < original; at++)
