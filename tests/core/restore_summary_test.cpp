@@ -122,6 +122,9 @@ std::vector<SummaryCase> Cases()
              Line(TextUnprovenTag, "C:\\u.jpg") + Line(TextCouldNotOpenTag, "C:\\o.jpg") +
              Line(TextPathTooLongTag, std::string("C:\\long") + TextCutMark) +
              Line(TextPartlyRestoredTag, "C:\\p.jpg") + Line(TextCouldNotReadTag, "C:\\d.jpg")},
+        // A file partly restored alone still gets the next step.
+        {"PartlyRestoredAloneGetsTheNextStep", {{PartlyRestored, "C:\\p.jpg"}},
+         Counts(0, 0, 1, 0) + kHeading + Line(TextPartlyRestoredTag, "C:\\p.jpg")},
         {"NamesFillTheRoomExactly", {{Unproven, first}, {CouldNotOpen, second}, {Restored, "C:\\r.jpg"}},
          Counts(1, 0, 1, 1) + kHeading + Line(TextUnprovenTag, first) + Line(TextCouldNotOpenTag, second), AnyLineFits},
         {"OneByteMoreLeavesTheLineOut", {{Unproven, first}, {CouldNotOpen, secondTooLong}},

@@ -5,7 +5,8 @@ Velmora.exe, 259 for VelmoraRestore.exe, counted as the Windows path) is
 changed although its UTF-8 form is far past the 259 bytes where
 `winepath -w` cuts; one byte more is refused with a clear line and not
 touched; files named like the path cut short at every limit (UTF-8 259,
-GBK 255 and 259) are never touched. A Linux name holding a backslash
+GBK 255 and 259) are never touched. Each file gets its line: one the run
+changed, one already as the run leaves it. A Linux name holding a backslash
 (`a\\b.jpg` beside a folder `a` holding `b.jpg`) is refused too, and
 neither file is touched. With only refused paths the program is not
 started at all, even with a display, where it would open its dialog. In a
@@ -55,10 +56,11 @@ HEADER_AT = ORIGINAL.index(BIG_ENDIAN_HEADER)
 PATCHED = ORIGINAL[:HEADER_AT] + LITTLE_ENDIAN_HEADER + ORIGINAL[HEADER_AT + 8:]
 
 # script, its program, the longest Windows path the program takes (bytes
-# in GBK), the file before and after the run.
+# in GBK), the file before and after the run, the label of a file the run
+# changed and of one it left as it was.
 CASES = [
-    ("run.sh", "Velmora", 255, ORIGINAL, PATCHED),
-    ("restore.sh", "VelmoraRestore", 259, PATCHED, ORIGINAL),
+    ("run.sh", "Velmora", 255, ORIGINAL, PATCHED, "changed:", "left as it was:"),
+    ("restore.sh", "VelmoraRestore", 259, PATCHED, ORIGINAL, "put back:", "needed nothing:"),
 ]
 # A run that never starts its program is over in seconds (setup, a build
 # with nothing to do, one winepath); a program that shows a window waits.
@@ -141,6 +143,11 @@ def refused(output, path, reason):
                for line, following in zip(lines, lines[1:]))
 
 
+def said(output, path, label):
+    """Whether the output gives the path its line with the label."""
+    return any(line.startswith(label + " ") and line.endswith(path) for line in output.splitlines())
+
+
 def prefix_with_z_elsewhere(source, base):
     """A Wine prefix made from the build's, whose Z: drive is a folder of
     its own instead of the Linux root; its C: drive is the build prefix's.
@@ -158,7 +165,7 @@ def prefix_with_z_elsewhere(source, base):
     return prefix, elsewhere
 
 
-def check(source, script, program, most, before, after, base):
+def check(source, script, program, most, before, after, changed, unchanged, base):
     # A space in a folder's name, as in "My Photos", goes to the program as
     # it is.
     folder = os.path.join(base, script, "深圳湾公园春节旅行照片" * 2, "二〇二六年十二月十三日下午" * 2,
@@ -174,12 +181,17 @@ def check(source, script, program, most, before, after, base):
     os.makedirs(os.path.dirname(in_folder))
     for path in [fits, too_long, backslashed, in_folder] + look_alikes:
         write(path, before)
+    # A file already as the run leaves it.
+    done = os.path.join(base, script, "done.jpg")
+    write(done, after)
     headless = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     problems = []
 
-    status, output, _ = run(source, script, [fits, too_long, backslashed], headless)
+    status, output, _ = run(source, script, [fits, too_long, backslashed, done], headless)
     if read(fits) != after:
         problems.append(f"{script}: the path that fits ({len(windows(fits).encode('gbk'))} bytes) was not changed")
+    if not said(output, fits, changed) or not said(output, done, unchanged):
+        problems.append(f"{script}: no {changed!r} line for the path that fits, or no {unchanged!r} line for done.jpg")
     if read(too_long) != before:
         problems.append(f"{script}: the path one byte too long was touched")
     if not refused(output, too_long, f"at most {most}"):
