@@ -559,11 +559,12 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
 }
 
 // Whether an Exif, GPS or interoperability pointer entry anywhere in the
-// block, outside every table, value and thumbnail of the members, points to
-// `first`: that of an IFD0 too odd to read (mostly entries of unknown
-// types) pointing to the GPS directory that stands at 8 says the first
-// directory is elsewhere. Such an entry, tag, type, count and value, does
-// not stand anywhere by chance.
+// block, or the next offset of a table there that fits with entries of
+// TIFF types, outside every table, value and thumbnail of the members,
+// points to `first`: that of an IFD0 too odd to read (mostly entries of
+// unknown types) pointing to the GPS directory at 8, or on to its IFD1,
+// says the first directory is elsewhere. Such an entry, tag, type, count
+// and value, does not stand anywhere by chance.
 bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t end, const Directory *directories,
                     uint32_t count, uint64_t members, const Directory &first)
 {
@@ -575,8 +576,17 @@ bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t en
         bool pointer = false;
         for (uint32_t p = 1; p < Pointers; p++)
             pointer = pointer || tag == PointerTags[p - 1];
-        if (!pointer || (type != LongType && type != IfdType) || Read32(entry + EntryCount, block.order) != 1 ||
-            Read32(entry + EntryValue, block.order) != first.offset)
+        pointer = pointer && (type == LongType || type == IfdType) && Read32(entry + EntryCount, block.order) == 1 &&
+                  Read32(entry + EntryValue, block.order) == first.offset;
+        // Or the next offset of a table that fits with entries of TIFF types
+        // (an IFD0 too odd to read, before its IFD1).
+        if (!pointer && at != first.offset && Read32(entry, block.order) != 0) {
+            uint32_t examined = 0;
+            const Reading reading = ReadEntries(block, at, examined, false);
+            pointer = Spend(search, examined) && reading.table && reading.known != 0 &&
+                      Read32(EntryAt(block, at, EntriesOf(block, at)), block.order) == first.offset;
+        }
+        if (!pointer)
             continue;
         bool held = false;
         for (uint32_t d = 0; d < count && !held; d++)
