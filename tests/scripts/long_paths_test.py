@@ -5,8 +5,8 @@ Velmora.exe, 259 for VelmoraRestore.exe, counted as the Windows path) is
 changed although its UTF-8 form is far past the 259 bytes where
 `winepath -w` cuts; one byte more is refused with a clear line and not
 touched; files named like the path cut short at every limit (UTF-8 259,
-GBK 255 and 259) are never touched. Each file gets its line: one the run
-changed, one already as the run leaves it. A Linux name holding a backslash
+GBK 255 and 259) are never touched. Each path gets its line: a file the run
+changed, one already as the run leaves it, a folder (not a file). A Linux name holding a backslash
 (`a\\b.jpg` beside a folder `a` holding `b.jpg`) is refused too, and
 neither file is touched. With only refused paths the program is not
 started at all, even with a display, where it would open its dialog. In a
@@ -181,17 +181,21 @@ def check(source, script, program, most, before, after, changed, unchanged, base
     os.makedirs(os.path.dirname(in_folder))
     for path in [fits, too_long, backslashed, in_folder] + look_alikes:
         write(path, before)
-    # A file already as the run leaves it.
+    # A file already as the run leaves it, and a folder among the paths.
     done = os.path.join(base, script, "done.jpg")
     write(done, after)
+    album = os.path.join(base, script, "album")
+    os.makedirs(album)
     headless = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     problems = []
 
-    status, output, _ = run(source, script, [fits, too_long, backslashed, done], headless)
+    status, output, _ = run(source, script, [fits, too_long, backslashed, done, album], headless)
     if read(fits) != after:
         problems.append(f"{script}: the path that fits ({len(windows(fits).encode('gbk'))} bytes) was not changed")
     if not said(output, fits, changed) or not said(output, done, unchanged):
         problems.append(f"{script}: no {changed!r} line for the path that fits, or no {unchanged!r} line for done.jpg")
+    if not said(output, album, "not a file, left alone:"):
+        problems.append(f"{script}: no 'not a file, left alone:' line for a folder")
     if read(too_long) != before:
         problems.append(f"{script}: the path one byte too long was touched")
     if not refused(output, too_long, f"at most {most}"):
