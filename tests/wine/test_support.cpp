@@ -309,6 +309,17 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
     return TRUE;
 }
 
+// The buttons a box shows: a message box keeps those its style leaves out
+// hidden.
+BOOL CALLBACK CollectShownButton(HWND child, LPARAM param)
+{
+    char cls[16] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (IsWindowVisible(child) && !lstrcmpiA(cls, "Button"))
+        reinterpret_cast<std::vector<HWND> *>(param)->push_back(child);
+    return TRUE;
+}
+
 } // namespace
 
 std::vector<HWND> ProcessWindows(DWORD processId, const char *className)
@@ -483,6 +494,9 @@ BatchRun AnswerBatchBox(const VelmoraProcess &velmora, const std::function<void(
         return run;
     EXPECT_EQ(kNotice, WindowText(box));
     EXPECT_EQ((std::vector<HWND>{box}), ProcessWindows(velmora.Id(), "#32770"));
+    std::vector<HWND> buttons;
+    EnumChildWindows(box, CollectShownButton, reinterpret_cast<LPARAM>(&buttons));
+    EXPECT_EQ((std::vector<HWND>{GetDlgItem(box, IDOK)}), buttons) << "OK is the box's one button";
     const std::string indent = "\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1  "; // as wide as a reason and its gap
     ExpectEveryLineShowsWhole(box, indent);
     if (whileBoxShows)

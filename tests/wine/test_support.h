@@ -159,8 +159,8 @@ struct BatchRun {
     DWORD exitCode = STILL_ACTIVE;
 };
 // Waits for the running Velmora.exe's box, expects it to be captioned
-// "提示", to show every line whole and to be the only window the process
-// ever shows, runs `whileBoxShows` on it, reads it, presses OK and waits
+// "提示", to show every line whole, with OK as its one button, and to be
+// the only window the process ever shows, runs `whileBoxShows` on it, reads it, presses OK and waits
 // for the exit.
 BatchRun AnswerBatchBox(const VelmoraProcess &velmora, const std::function<void(HWND)> &whileBoxShows = {},
                         DWORD timeoutMs = 15000);
