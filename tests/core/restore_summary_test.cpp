@@ -175,6 +175,12 @@ std::vector<SummaryCase> Cases()
         {"LeadByteAtThePathsEnd", {{CouldNotOpen, "C:\\abc\xD5"}, {CouldNotRead, "C:\\" + folder50 + "\\\xD5"}},
          Counts(0, 0, 0, 2) + kHeading + Line(TextCouldNotOpenTag, "C:\\abc\xD5") +
              Line(TextCouldNotReadTag, "C:\\" + folder50 + "\\\xD5")},
+        // So it does where the name goes on between characters: the line
+        // after it shows that the lead byte went in without the NUL behind it.
+        {"LeadByteAtTheEndOfANameWiderThanALine",
+         {{CouldNotRead, "C:\\" + std::string(100, 'x') + "\xD5"}, {CouldNotOpen, "C:\\o.jpg"}},
+         Counts(0, 0, 0, 2) + kHeading + Line(TextCouldNotReadTag, "C:\\") + Continued(std::string(60, 'x')) +
+             Continued(std::string(40, 'x') + "\xD5") + Line(TextCouldNotOpenTag, "C:\\o.jpg")},
         // A name longer than a line goes on between two characters, as
         // wide as a line holds: a box cannot break it and grows instead.
         // A relative name starts on its tag's line.
