@@ -251,8 +251,9 @@ TEST(Restore, BoxSumsUpEveryOutcome)
         WriteBytes(path, changed);
     WriteBytes(little, Photo({Exif(CameraTiff(false))}));
     ASSERT_TRUE(CreateDirectoryA(subfolder.c_str(), nullptr));
-    // No 32-bit process has room to map this much in one piece.
-    WriteSparse(unmappable, changed, 0x7FFF0000);
+    // The largest file Velmora's rule changes, one byte short of those that
+    // need nothing: no 32-bit process has room to map it in one piece.
+    WriteSparse(unmappable, changed, 0x7FFFFFFF);
 
     // A token of 260 bytes, one too many for the path buffer, whose first
     // 259 bytes name an existing photo in a deep folder: that photo must
