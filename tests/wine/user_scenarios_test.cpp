@@ -523,12 +523,14 @@ TEST(UserDragAndDrop, DeepChineseFolderShowsTheNewestLineAndEveryLineEnd)
     Screenshot(velmora.Window(), ScenarioName());
 }
 
-// A photo from that deep folder, one from a short one, then one from the
-// deep folder again, each dragged alone from the Linux side: after each, the
-// list shows the newest line's result, as its horizontal scroll bar on the
-// screen tells: the long lines scrolled to their ends, the short one from
-// its start, although the list had been scrolled to its right end to read
-// the line before.
+// A photo from that deep folder, one there with a far longer name, one from
+// a short folder, then one from the deep folder again, each dragged alone
+// from the Linux side: after each, the list shows the newest line's result,
+// as its horizontal scroll bar on the screen tells: the long lines scrolled
+// to their ends, the short one from its start, although the list had been
+// scrolled to its right end to read the line before. The last line ends
+// short of the longest one by more than the list's width: scrolled to its
+// own end, not to where it would stand at the list's left edge.
 TEST(UserDragAndDrop, EachDropShowsTheNewestResultWhateverTheLineBefore)
 {
     if (!UnderWine())
@@ -544,6 +546,11 @@ TEST(UserDragAndDrop, EachDropShowsTheNewestResultWhateverTheLineBefore)
     };
     const Drop drops[] = {
         {"long", deep + "\\IMG_20231001_083015.jpg", true},
+        {"longest",
+         deep + "\\" +
+             AnsiFromUtf8(u8"IMG_20231001_083015_国庆节第一天早上全家在天安门广场看升旗仪式之后的合影留念"
+                          u8"（爸爸妈妈爷爷奶奶和我们）第二张美图秀秀调色裁剪后的最终版本.jpg"),
+         true},
         {"short", base.Path("a.jpg"), false},
         {"long again", deep + "\\IMG_20231001_091542.jpg", true},
     };
