@@ -66,6 +66,13 @@ Block BlockAt(const uint8_t *buffer, uint32_t size, uint32_t start, TiffByteOrde
     return {buffer, start, left < LargestBlockSize ? left : LargestBlockSize, order};
 }
 
+// Whether `length` bytes at `offset` and `otherLength` at `other` share a
+// byte, both known to lie inside a block (no sum wraps).
+bool Overlaps(uint32_t offset, uint32_t length, uint32_t other, uint32_t otherLength)
+{
+    return offset < other + otherLength && other < offset + length;
+}
+
 // Whether `length` bytes at `offset` lie inside the block, for any 32-bit
 // values: only differences that cannot go below 0 are formed.
 bool Inside(const Block &block, uint32_t offset, uint32_t length)
@@ -130,6 +137,7 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, 
         return reading;
     const uint32_t next = Read32(EntryAt(block, directory, entries), block.order);
     reading.table = next == 0 || Inside(block, next, 1);
+    const uint32_t tableLength = FirstEntry + EntrySize * entries + NextSize;
     bool valuesInside = true;
     for (uint32_t e = 0; e < entries; e++) {
         if (!whole && (!valuesInside || 2 * reading.odd > entries))
@@ -141,9 +149,12 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, 
             reading.odd++;
             continue;
         }
+        // A value never overlaps its own directory's table: bytes that
+        // read so are a run of some other table or value.
         uint32_t length;
         valuesInside = valuesInside && ValueLength(block, entry, length) &&
-                       (length <= 4 || Inside(block, Read32(entry + EntryValue, block.order), length));
+                       (length <= 4 || (Inside(block, Read32(entry + EntryValue, block.order), length) &&
+                                        !Overlaps(Read32(entry + EntryValue, block.order), length, directory, tableLength)));
         reading.known++;
         reading.valued += Read32(entry + EntryCount, block.order) != 0;
     }
