@@ -809,17 +809,16 @@ bool LittleEndianMarkAt(const VelmoraChangeSearch &search, uint32_t p)
 }
 
 // What holds the eight bytes at k among the blocks whose little-endian
-// headers stand from `from` on before k (and no further than a block
-// reaches), the nearest first, each with its
-// directories before `limit`, or before its own segment's end where
-// `limit` is 0: the nearest that holds them in a table or a value. A maker
-// note (tag 0x927C) and a thumbnail (with its own EXIF) may hold a block of
-// their own, which then lies within them (`span`).
-Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t from, uint32_t limit, Span &span)
+// headers stand before k (and no further than a block reaches), where the
+// marker segments cannot be followed to k: the nearest that holds them in
+// a table or a value, each with its directories before its own segment's
+// end where that is known. A maker note (tag 0x927C) and a thumbnail (with
+// its own EXIF) may hold a block of their own, which then lies within them
+// (`span`).
+Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, Span &span)
 {
     // No block reaches further than LargestBlockOffset.
-    if (k > LargestBlockOffset && from < k - LargestBlockOffset)
-        from = k - LargestBlockOffset;
+    const uint32_t from = k > LargestBlockOffset ? k - LargestBlockOffset : 1;
     uint32_t p = k;
     for (uint32_t tries = 0; tries < MostEnclosingHeaders; tries++) {
         do
@@ -827,8 +826,8 @@ Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t from, uint32
         while (p > from && !LittleEndianMarkAt(search, p));
         if (!Spend(search, k - p) || !LittleEndianMarkAt(search, p) || p < from)
             return Enclosure::None;
-        uint32_t payload, blockEnd = limit;
-        const bool bounded = limit != 0 || SegmentOf(search, p, payload, blockEnd);
+        uint32_t payload, blockEnd;
+        const bool bounded = SegmentOf(search, p, payload, blockEnd);
         const Enclosure enclosure = HeldInBlock(search, p, k - p, blockEnd, bounded, span);
         if (enclosure != Enclosure::None)
             return enclosure;
@@ -842,26 +841,39 @@ Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t from, uint32
 // starts at `payload` and that ends at `end`. The segment's own block,
 // right behind its identifier, holds everything in it: a place that is not
 // that block's header is bytes of it, unless it lies in a maker note or a
-// thumbnail, where a block of theirs may hold it in turn.
+// thumbnail. There the note's own block, within an identifier's length of
+// its start, or the block behind the identifier of the thumbnail's own
+// segment, holds it in turn; Velmora's bytes anywhere else in them are
+// data, whatever they are followed by.
 Enclosure EncloseInSegment(VelmoraChangeSearch &search, uint32_t k, uint32_t payload, uint32_t end, Span &span)
 {
-    span = {payload, end};
-    if (HeadsItsSegment(search, k, payload))
-        return Enclosure::None;
-    uint32_t head = payload;
-    while (head < k && head - payload <= LongestIdentifier && !LittleEndianMarkAt(search, head))
-        head++;
-    if (head == k || head - payload > LongestIdentifier)
-        return Enclosure::Data;
-    Span holder;
-    if (HeldInBlock(search, head, k - head, end, true, holder) != Enclosure::OwnBlock)
-        return Enclosure::Data;
-    span = holder;
-    Span inner;
-    const Enclosure nested = Enclose(search, k, holder.start, holder.end, inner);
-    if (nested != Enclosure::None)
-        span = inner;
-    return nested == Enclosure::Data ? Enclosure::Data : Enclosure::OwnBlock;
+    for (bool nested = false;; nested = true) {
+        span = {payload, end};
+        if (HeadsItsSegment(search, k, payload))
+            return nested ? Enclosure::OwnBlock : Enclosure::None;
+        uint32_t head = payload;
+        while (head < k && head - payload <= LongestIdentifier && !LittleEndianMarkAt(search, head))
+            head++;
+        if (head == k || head - payload > LongestIdentifier)
+            return Enclosure::Data;
+        Span holder;
+        if (HeldInBlock(search, head, k - head, end, true, holder) != Enclosure::OwnBlock || holder.start <= head)
+            return Enclosure::Data;
+        payload = holder.start;
+        if (holder.end > holder.start && holder.end < end)
+            end = holder.end;
+        // A thumbnail is a JPEG of its own: its block stands in its segment.
+        const uint8_t *thumbnail = search.buffer + payload;
+        if (end - payload > 2 && thumbnail[0] == 0xFF && thumbnail[1] == 0xD8) {
+            uint32_t inThumbnail, thumbnailEnd;
+            if (!Spend(search, MostSegments) ||
+                !FindSegment(thumbnail, end - payload, k - payload, sizeof RewrittenTiffHeader, MostSegments,
+                             inThumbnail, thumbnailEnd))
+                return Enclosure::Data;
+            end = payload + thumbnailEnd;
+            payload += inThumbnail;
+        }
+    }
 }
 
 } // namespace
@@ -913,7 +925,7 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         const bool inSegment = SegmentOf(search, k, payload, end);
         Span holder = {0, search.size};
         const Enclosure enclosure =
-            inSegment ? EncloseInSegment(search, k, payload, end, holder) : Enclose(search, k, 1, 0, holder);
+            inSegment ? EncloseInSegment(search, k, payload, end, holder) : Enclose(search, k, holder);
         // The block ends with its segment or with what holds it, whichever
         // ends first.
         if (holder.end < end)
