@@ -836,6 +836,31 @@ TEST(RestoreTiffHeader, IndexesOfManyDirectoriesSpendTheBuffersAllowance)
     EXPECT_EQ(0u, search.work);
 }
 
+// A buffer's allowance exactly as large as its one block needs proves the
+// block and is all spent; one unit less and the block stays unproven.
+TEST(RestoreTiffHeader, AllowanceSpentExactlyStillProves)
+{
+    Bytes photo = Photo({Exif(CameraTiff(true))});
+    const uint32_t size = static_cast<uint32_t>(photo.size());
+    ASSERT_EQ(Changed, RewriteTiffHeader(photo.data(), size));
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, photo.data(), size);
+    const uint32_t allowed = search.work;
+    const VelmoraChange full = NextVelmoraChange(search);
+    ASSERT_EQ(Found({12, 8}), Found({full.place, full.firstDirectory}));
+    const uint32_t needed = allowed - search.work;
+
+    for (const uint32_t given : {needed, needed - 1}) {
+        SCOPED_TRACE("allowance " + std::to_string(given) + " of " + std::to_string(needed));
+        StartVelmoraChangeSearch(search, photo.data(), size);
+        search.work = given;
+        const VelmoraChange change = NextVelmoraChange(search);
+        EXPECT_EQ(Found({12, given == needed ? 8u : kUnproven}), Found({change.place, change.firstDirectory}));
+        EXPECT_EQ(0u, search.work);
+        EXPECT_EQ(VelmoraChangeNotFound, NextVelmoraChange(search).place);
+    }
+}
+
 // A big-endian block whose first directory has random tags (in no order),
 // types and values, at 8 or behind padding; the next directory's offset is 0 or inside the block.
 Bytes RandomBigEndianTiff(std::mt19937 &random)
