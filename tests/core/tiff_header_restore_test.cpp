@@ -422,6 +422,17 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes littleEndianDirectory = Cat(Bytes{0x01, 0x00, 0x0E, 0x01, 0x02, 0x00, 0, 1, 0, 0}, pastTheSegment);
         round("LittleEndianDirectoryAt8ReachingPastTheSegment", With(camera, 8, littleEndianDirectory), kUnproven);
     }
+    // A big-endian IFD0 of 512 entries (02 00) reads little-endian as a
+    // table of 2 that fits, one entry of a TIFF type and one not, its next
+    // offset 0: the big-endian reading, with far more entries of TIFF
+    // types, is the block's, so the header held 8.
+    {
+        std::vector<Field> fields = {{0x0001, 0x0300, 0x01000000, t.U16(1)}, t.Short(0x0002, 1), {0x0000, 0, 0, {}}};
+        while (fields.size() < 512)
+            fields.push_back(t.Short(static_cast<uint16_t>(fields.size()), 1));
+        const Bytes photo = Photo({Exif(t.Block({{fields}}))}, 8000);
+        cases.push_back({"BigEndianIfd0ThatReadsAsTwoEntriesLittleEndian", photo, 1, {{12, 8}}, photo});
+    }
     // A block right behind an identifier of 16 bytes, the longest one, is
     // its segment's; one byte further on, its bytes are no header.
     for (const size_t identifier : {16u, 17u}) {
