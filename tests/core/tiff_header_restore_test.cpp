@@ -247,8 +247,8 @@ std::vector<RestoreCase> LayoutCases()
     const Tiff t(true);
     const std::string when = "2024:05:01 10:20:30";
     std::vector<RestoreCase> cases;
-    const auto round = [&](const char *name, const Bytes &tiff, uint32_t firstDirectory) {
-        const Bytes photo = Photo({Exif(tiff)});
+    const auto round = [&](const char *name, const Bytes &tiff, uint32_t firstDirectory, size_t size = 1200) {
+        const Bytes photo = Photo({Exif(tiff)}, size);
         const Bytes output = firstDirectory == kUnproven ? With(photo, 12, kLittleEndianHeader) : photo;
         cases.push_back({name, photo, 1, {{12, firstDirectory}}, output});
     };
@@ -298,6 +298,11 @@ std::vector<RestoreCase> LayoutCases()
     }
     // A Pentax: the header held 10, and 00 01 stands between 8 and 10.
     round("FirstDirectoryAt10Behind0001", With(CameraTiff(true, 2), 8, {0x00, 0x01}), 10);
+    // The same in a block of 3 KiB (a maker note of zeros): read
+    // little-endian, 00 01 counts 256 entries, a table that fits the block,
+    // of unknown types. Only a first directory at 8 is proven then.
+    round("FirstDirectoryAt10Behind0001InALittleEndianTable",
+          With(CameraTiff(true, 2, Bytes(3100, 0)), 8, {0x00, 0x01}), kUnproven, 4000);
     // Padding, a stale first directory and the live one further on.
     const Bytes paddedRewrite = RewrittenFirstDirectory(1, 1, 4);
     round("PaddingStaleAndLiveFirstDirectory", paddedRewrite, HeldFirstDirectory(paddedRewrite));
@@ -430,8 +435,7 @@ std::vector<RestoreCase> LayoutCases()
         std::vector<Field> fields = {{0x0001, 0x0300, 0x01000000, t.U16(1)}, t.Short(0x0002, 1), {0x0000, 0, 0, {}}};
         while (fields.size() < 512)
             fields.push_back(t.Short(static_cast<uint16_t>(fields.size()), 1));
-        const Bytes photo = Photo({Exif(t.Block({{fields}}))}, 8000);
-        cases.push_back({"BigEndianIfd0ThatReadsAsTwoEntriesLittleEndian", photo, 1, {{12, 8}}, photo});
+        round("BigEndianIfd0ThatReadsAsTwoEntriesLittleEndian", t.Block({{fields}}), 8, 8000);
     }
     // A block right behind an identifier of 16 bytes, the longest one, is
     // its segment's; one byte further on, its bytes are no header.
