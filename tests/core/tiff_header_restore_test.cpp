@@ -551,15 +551,17 @@ std::vector<RestoreCase> RealCameraCases()
     untouched("LittleEndianIfd0OneEntryOfTypeIfd", Photo({Exif(OddLittleEndianTiff(13))}));
     // Such an IFD0 still leads to the Exif directory, whose maker note
     // holds a big-endian block of its own that Velmora changes: the maker
-    // note is its block, which proves its first directory.
-    {
+    // note is its block, which proves its first directory. So too where
+    // the Exif pointer is of type IFD.
+    for (const uint16_t pointerType : {4, 13}) {
         const Tiff le(false);
         const Bytes note = CameraTiff(true);
-        const Bytes photo = Photo({Exif(le.Block({{{{0x0112, 0, 1, le.U16(1)}, le.Long(0x8769, 8 + DirectorySize(2))}},
-                                                  {{le.Rational(0x829A, 1, 250),
-                                                    {0x927C, 7, static_cast<uint32_t>(note.size()), note}}}}))});
-        oneRun("BigEndianMakerNoteBehindAnOddLittleEndianIfd0", photo, {{static_cast<uint32_t>(Find(photo, note)), 8}},
-               true);
+        const Bytes photo =
+            Photo({Exif(le.Block({{{{0x0112, 0, 1, le.U16(1)}, {0x8769, pointerType, 1, le.U32(8 + DirectorySize(2))}}},
+                                  {{le.Rational(0x829A, 1, 250), {0x927C, 7, static_cast<uint32_t>(note.size()), note}}}}))});
+        oneRun(pointerType == 4 ? "BigEndianMakerNoteBehindAnOddLittleEndianIfd0"
+                                : "BigEndianMakerNoteBehindAnOddLittleEndianIfd0WithAnIfdTypedPointer",
+               photo, {{static_cast<uint32_t>(Find(photo, note)), 8}}, true);
     }
     untouched("GeotaggedLittleEndianPhoto", Photo({Exif(GeotaggedTiff(false))}));
 
