@@ -277,6 +277,14 @@ std::vector<RestoreCase> LayoutCases()
                                     {{t.Short(0x0103, 6), t.Short(0x0128, 2)}}});
         round("ExifAt8FirstDirectoryFurtherOn", With(tiff, 4, t.U32(ifd0)), ifd0);
     }
+    // A thumbnail offset left empty (LONG, count 0) whose value field holds
+    // 8: it holds no value, so it points nowhere, and IFD0 at 8 is still
+    // the first.
+    {
+        std::vector<Directory> directories = CameraDirectories(true);
+        directories[2].fields.push_back({0x0201, 4, 0, t.U32(8)});
+        round("EmptyLongEntryHolding8", t.Block(directories), 8);
+    }
     // A Nikon's maker note: a little-endian block with a header of its own,
     // Velmora's very bytes. Genuine wherever it sits.
     round("LittleEndianMakerNoteInBigEndianExif", CameraTiff(true, 0, NikonMakerNote()), 8);
