@@ -489,6 +489,18 @@ std::vector<RestoreCase> LayoutCases()
                                : "ThumbnailsOwnExifChangedSecondRun",
                          photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
     }
+    // Its length (0x0202) running past the buffer, it is no thumbnail: its
+    // header is bytes of the EXIF segment, and its directories, read from
+    // the photo's header, are lookalikes of the photo's own.
+    {
+        const Bytes thumbnailLength = {0x02, 0x02, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01};
+        Bytes tiff = CameraTiffWithThumbnailExif();
+        tiff = With(tiff, Find(tiff, thumbnailLength) + 8, t.U32(1200));
+        const Bytes photo = Photo({Exif(tiff)});
+        const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
+        cases.push_back({"ThumbnailRunningPastTheBufferChangedSecondRun", photo, 2, {{thumbnailAt, kUnproven}, {12, kUnproven}},
+                         With(With(photo, 12, kLittleEndianHeader), thumbnailAt, kLittleEndianHeader)});
+    }
     return cases;
 }
 
