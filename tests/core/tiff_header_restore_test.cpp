@@ -498,7 +498,8 @@ std::vector<RestoreCase> LayoutCases()
         tiff = With(tiff, Find(tiff, thumbnailLength) + 8, t.U32(1200));
         const Bytes photo = Photo({Exif(tiff)});
         const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
-        cases.push_back({"ThumbnailRunningPastTheBufferChangedSecondRun", photo, 2, {{thumbnailAt, kUnproven}, {12, kUnproven}},
+        cases.push_back({"ThumbnailRunningPastTheBufferChangedSecondRun", photo, 2,
+                         {{thumbnailAt, kUnproven}, {12, kUnproven}},
                          With(With(photo, 12, kLittleEndianHeader), thumbnailAt, kLittleEndianHeader)});
     }
     return cases;
@@ -576,9 +577,10 @@ std::vector<RestoreCase> RealCameraCases()
     for (const uint16_t pointerType : {4, 13}) {
         const Tiff le(false);
         const Bytes note = CameraTiff(true);
-        const Bytes photo =
-            Photo({Exif(le.Block({{{{0x0112, 0, 1, le.U16(1)}, {0x8769, pointerType, 1, le.U32(8 + DirectorySize(2))}}},
-                                  {{le.Rational(0x829A, 1, 250), {0x927C, 7, static_cast<uint32_t>(note.size()), note}}}}))});
+        const Field exifPointer = {0x8769, pointerType, 1, le.U32(8 + DirectorySize(2))};
+        const Bytes photo = Photo({Exif(le.Block({{{{0x0112, 0, 1, le.U16(1)}, exifPointer}},
+                                                  {{le.Rational(0x829A, 1, 250),
+                                                    {0x927C, 7, static_cast<uint32_t>(note.size()), note}}}}))});
         oneRun(pointerType == 4 ? "BigEndianMakerNoteBehindAnOddLittleEndianIfd0"
                                 : "BigEndianMakerNoteBehindAnOddLittleEndianIfd0WithAnIfdTypedPointer",
                photo, {{static_cast<uint32_t>(Find(photo, note)), 8}}, true);
