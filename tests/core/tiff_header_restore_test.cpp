@@ -269,13 +269,18 @@ std::vector<RestoreCase> LayoutCases()
               8);
     }
     // The Exif directory at 8, IFD0 behind it pointing back at it: the one
-    // at 8 is pointed to, so it is not the first.
-    {
-        const uint32_t ifd0 = 8 + DirectorySize(3), thumbnail = ifd0 + DirectorySize(3);
-        const Bytes tiff = t.Block({{{t.Rational(0x829A, 1, 250), t.Ascii(0x9003, when), t.Short(0x8827, 400)}},
+    // at 8 is pointed to, so it is not the first. An Exif directory of one
+    // entry leaves 18 bytes before IFD0, room for a directory: its own.
+    for (const bool oneEntry : {false, true}) {
+        std::vector<Field> exif = {t.Short(0x8827, 400)};
+        if (!oneEntry)
+            exif.insert(exif.begin(), {t.Rational(0x829A, 1, 250), t.Ascii(0x9003, when)});
+        const uint32_t ifd0 = 8 + DirectorySize(exif.size()), thumbnail = ifd0 + DirectorySize(3);
+        const Bytes tiff = t.Block({{exif},
                                     {{t.Ascii(0x010F, "Canon"), t.Short(0x0112, 1), t.Long(0x8769, 8)}, thumbnail},
                                     {{t.Short(0x0103, 6), t.Short(0x0128, 2)}}});
-        round("ExifAt8FirstDirectoryFurtherOn", With(tiff, 4, t.U32(ifd0)), ifd0);
+        round(oneEntry ? "OneEntryExifAt8FirstDirectoryAt26" : "ExifAt8FirstDirectoryFurtherOn",
+              With(tiff, 4, t.U32(ifd0)), ifd0);
     }
     // A thumbnail offset left empty (LONG, count 0) whose value field holds
     // 8: it holds no value, so it points nowhere, and IFD0 at 8 is still
