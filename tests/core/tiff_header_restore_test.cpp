@@ -430,6 +430,13 @@ std::vector<RestoreCase> LayoutCases()
     // for a directory, so they must be zeros or the block's own.
     round("EighteenBytesOfAnotherLayoutBeforeTheFirstDirectory", With(CameraTiff(true, 18), 8, Bytes(18, 'A')),
           kUnproven);
+    // So too where a lookalike in the maker note has a text value on those
+    // bytes: a lookalike's values may claim anything.
+    {
+        const Bytes lookalike = {0x00, 0x01, 0x01, 0x0E, 0x00, 0x02, 0, 0, 0, 18, 0, 0, 0, 8, 0, 0, 0, 0};
+        round("EighteenBytesClaimedByALookalikeInTheMakerNote",
+              With(CameraTiff(true, 18, lookalike), 8, Bytes(18, 'A')), kUnproven);
+    }
     // 17 bytes before the first directory that read little-endian as a
     // directory at 8 whose text of 256 bytes lies behind the segment: no
     // genuine block, as its value lies outside it, but a table that looks
