@@ -352,6 +352,18 @@ std::vector<RestoreCase> LayoutCases()
     round("HeaderOneBytePastTheValue", copyBehindIt, static_cast<uint32_t>(headerPastValue.size()));
     cases.push_back(Single("HeaderOneBytePastTheValueOutsideASegment", Planted(1500, 200, copyBehindIt), 200,
                            Expect::Unproven));
+    // Outside a segment, a little-endian header right behind IFD0 ends the
+    // block, and the directory behind it is the other block's. IFD0 holds a
+    // LONG of 4, then a text whose count is that header's offset: read from
+    // the LONG's count on, the table's bytes make a run whose value, two
+    // LONGs, lies on the header. A run's value claims nothing.
+    {
+        const uint32_t header = 8 + DirectorySize(2), text = header + 8 + DirectorySize(1);
+        const Bytes ifd0 = t.Block({{{t.Long(0x0001, 4), {0x0000, 2, header, t.U32(text)}}}});
+        const Bytes other = With(t.Block({{{t.Short(0x0112, 1)}}}), 0, {0x49, 0x49, 0x2A, 0x00, 0x10, 0, 0, 0});
+        const Bytes block = Cat(Cat(ifd0, other), Bytes(header, 'x'));
+        cases.push_back(Single("HeaderOnARunsValueEndsTheBlock", Planted(1500, 200, block), 200, Expect::Restored));
+    }
     // Outside a segment, a maker note holding eight such headers, as many
     // as are looked at: a ninth behind them may end the block, so nothing
     // is proven. Here one does, before a copy of IFD0 whose text holds it,
