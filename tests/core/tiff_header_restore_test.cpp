@@ -625,6 +625,18 @@ std::vector<RestoreCase> RealCameraCases()
         const Bytes photo = Photo({Exif(tiff)});
         oneRun("OddIfd0PointsToTheGpsDirectoryAt8", photo, {{12, kUnproven}}, false);
     }
+    // So too where such an IFD0 points on to IFD1 at 8 with its next
+    // offset.
+    {
+        const Tiff t(true);
+        const uint32_t ifd0 = 8 + DirectorySize(2);
+        std::vector<Field> odd = {t.Ascii(0x010F, "Canon"), t.Short(0x0112, 1)};
+        for (uint16_t tag = 0x0110; tag < 0x0115; tag++)
+            odd.push_back({tag, 0, 1, t.U32(0)});
+        Bytes tiff = t.Block({{{t.Short(0x0103, 6), t.Short(0x0128, 2)}}, {odd, 8}});
+        tiff = With(tiff, 4, t.U32(ifd0));
+        oneRun("OddIfd0PointsOnToIfd1At8", Photo({Exif(tiff)}), {{12, kUnproven}}, false);
+    }
     // A maker note with a big-endian header of its own over a layout of the
     // maker's, whose bytes from 122 on read as three entries of tag 0,
     // type BYTE, count 0: Velmora changes its header, and what it held
