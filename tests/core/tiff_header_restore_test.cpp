@@ -350,6 +350,19 @@ std::vector<RestoreCase> LayoutCases()
     const Bytes headerPastValue = CameraTiff(true, 0, Cat(maker, Bytes{0x49, 0x49, 0x2A, 0x00, 0x10, 0, 0}));
     const Bytes copyBehindIt = CopiedFirstDirectory(headerPastValue, static_cast<uint32_t>(headerPastValue.size()));
     round("HeaderOneBytePastTheValue", copyBehindIt, static_cast<uint32_t>(headerPastValue.size()));
+    // So too where the EXIF segment comes after others, up to 63: the
+    // segments are followed that far.
+    using Named = std::pair<size_t, const char *>;
+    for (const auto &[segmentsBefore, name] : {Named{5, "HeaderOneBytePastTheValueAfter5Segments"},
+                                               Named{10, "HeaderOneBytePastTheValueAfter10Segments"},
+                                               Named{63, "HeaderOneBytePastTheValueAfter63Segments"}}) {
+        std::vector<Bytes> segments(segmentsBefore, Segment(0xE3, "", {}));
+        segments.push_back(Exif(copyBehindIt));
+        const Bytes photo = Photo(segments);
+        cases.push_back({name, photo, 1,
+                         {{static_cast<uint32_t>(Find(photo, copyBehindIt)), HeldFirstDirectory(copyBehindIt)}},
+                         photo});
+    }
     cases.push_back(Single("HeaderOneBytePastTheValueOutsideASegment", Planted(1500, 200, copyBehindIt), 200,
                            Expect::Unproven));
     // Outside a segment, a little-endian header right behind IFD0 ends the
