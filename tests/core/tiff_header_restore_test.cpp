@@ -493,6 +493,13 @@ std::vector<RestoreCase> LayoutCases()
             cases.push_back({"BlockBehindA17ByteIdentifier", photo, 1, {{at, kUnproven}},
                              With(photo, at, kLittleEndianHeader)});
     }
+    // An identifier holding a little-endian TIFF mark: that mark starts the
+    // segment's block, and the header behind it is bytes of that block.
+    {
+        const Bytes photo = Photo({Segment(0xE1, std::string("II*\0\0\0\0\0", 8), CameraTiff(true))});
+        cases.push_back({"BlockBehindAnIdentifierHoldingALittleEndianMark", photo, 1, {{14, kUnproven}},
+                         With(photo, 14, kLittleEndianHeader)});
+    }
     // A header whose 4D 4D is a segment's length (19,789 bytes): in no
     // segment's payload, so a block of its own, and put back.
     {
