@@ -788,6 +788,19 @@ std::vector<RestoreCase> BoundaryCases()
                                length == 64 ? Expect::Restored : Expect::Unproven));
     }
 
+    // Where the segments cannot be followed, Velmora's bytes over a
+    // directory inside an undefined value of a genuine little-endian block
+    // are that value's, even behind a stray little-endian mark nearer to
+    // them in the value, which starts no block.
+    {
+        const Tiff le(false);
+        const Bytes value = Cat(Bytes{0x49, 0x49, 0x2A, 0x00, 0, 0, 0, 0}, Velmorad(small));
+        const Bytes block = le.Block({{{le.Short(0x0112, 1), {0x02BC, 7, static_cast<uint32_t>(value.size()), value}}}});
+        const Bytes input = With(MakeJpeg(600), 200, block);
+        cases.push_back(Single("ChangeInAValueBehindAStrayLittleEndianMark", input,
+                               static_cast<uint32_t>(200 + block.size() - value.size() + 8), Expect::Unproven));
+    }
+
     // Zero bytes up to the end of the buffer: no directory behind them.
     cases.push_back(Single("OnlyPaddingToTheEnd", With(Planted(300, 150, small), 158, Bytes(142, 0)), 150,
                            Expect::Unproven));
