@@ -795,7 +795,8 @@ std::vector<RestoreCase> BoundaryCases()
     {
         const Tiff le(false);
         const Bytes value = Cat(Bytes{0x49, 0x49, 0x2A, 0x00, 0, 0, 0, 0}, Velmorad(small));
-        const Bytes block = le.Block({{{le.Short(0x0112, 1), {0x02BC, 7, static_cast<uint32_t>(value.size()), value}}}});
+        const Field undefined = {0x02BC, 7, static_cast<uint32_t>(value.size()), value};
+        const Bytes block = le.Block({{{le.Short(0x0112, 1), undefined}}});
         const Bytes input = With(MakeJpeg(600), 200, block);
         cases.push_back(Single("ChangeInAValueBehindAStrayLittleEndianMark", input,
                                static_cast<uint32_t>(200 + block.size() - value.size() + 8), Expect::Unproven));
