@@ -630,6 +630,19 @@ std::vector<RestoreCase> RealCameraCases()
                photo, {{static_cast<uint32_t>(Find(photo, note)), 8}}, true);
     }
     untouched("GeotaggedLittleEndianPhoto", Photo({Exif(GeotaggedTiff(false))}));
+    // A Nikon's little-endian maker note whose IFD0 holds Velmora's bytes
+    // over a directory in an undefined value: bytes of that value, inside
+    // the maker note's own block.
+    {
+        const Tiff le(false);
+        const Bytes value = Velmorad(Tiff(true).Block({{{Tiff(true).Short(0x0112, 1)}}}));
+        const Field undefined = {0x02BC, 7, static_cast<uint32_t>(value.size()), value};
+        const Bytes note = Cat(Bytes{'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0},
+                               le.Block({{{le.Short(0x0001, 2), undefined}}}));
+        const Bytes photo = Photo({Exif(LittleEndianWithMakerNote(note))});
+        cases.push_back({"ChangeInAValueOfALittleEndianMakerNote", photo, 0,
+                         {{static_cast<uint32_t>(Find(photo, value)), kUnproven}}, photo});
+    }
 
     // The GPS directory at 8, IFD0 behind it too odd to read (most of its
     // entries of unknown types) but pointing to it: the directory at 8 is
