@@ -591,11 +591,16 @@ bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t en
                   Read32(entry + EntryValue, block.order) == first.offset;
         // Or the next offset of a table that fits with entries of TIFF types
         // (an IFD0 too odd to read, before its IFD1).
-        if (!pointer && at != first.offset && Read32(entry, block.order) != 0) {
+        // Its entries are read whole, as most of them may be of unknown
+        // types, and only where the next offset matches: a sweep that read
+        // every place's entries would cost far more.
+        const uint32_t entries = EntriesOf(block, at);
+        if (!pointer && at != first.offset && entries != 0 &&
+            Inside(block, at, FirstEntry + EntrySize * entries + NextSize) &&
+            Read32(EntryAt(block, at, entries), block.order) == first.offset) {
             uint32_t examined = 0;
-            const Reading reading = ReadEntries(block, at, examined, false);
-            pointer = Spend(search, examined) && reading.table && reading.known != 0 &&
-                      Read32(EntryAt(block, at, EntriesOf(block, at)), block.order) == first.offset;
+            const Reading reading = ReadEntries(block, at, examined, true);
+            pointer = Spend(search, examined) && reading.table && reading.known != 0;
         }
         if (!pointer)
             continue;
