@@ -570,12 +570,12 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
 }
 
 // Whether an Exif, GPS or interoperability pointer entry anywhere in the
-// block, or the next offset of a table there that fits with entries of
-// TIFF types, outside every table, value and thumbnail of the members,
-// points to `first`: that of an IFD0 too odd to read (mostly entries of
-// unknown types) pointing to the GPS directory at 8, or on to its IFD1,
-// says the first directory is elsewhere. Such an entry, tag, type, count
-// and value, does not stand anywhere by chance.
+// block, or the next offset of a table there that fits (with entries of
+// TIFF types where `first` is at 8), outside every table, value and
+// thumbnail of the members, points to `first`: that of an IFD0 too odd to
+// read (mostly entries of unknown types) pointing to the GPS directory at
+// 8, or on to its IFD1, says the first directory is elsewhere. Such an
+// entry, tag, type, count and value, does not stand anywhere by chance.
 bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t end, const Directory *directories,
                     uint32_t count, uint64_t members, const Directory &first)
 {
@@ -593,14 +593,17 @@ bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t en
         // (an IFD0 too odd to read, before its IFD1).
         // Its entries are read whole, as most of them may be of unknown
         // types, and only where the next offset matches: a sweep that read
-        // every place's entries would cost far more.
+        // every place's entries would cost far more. Where the first
+        // directory is not at 8, even a table of unknown types alone (an
+        // index's one odd entry) refutes it: nothing else proves it first.
         const uint32_t entries = EntriesOf(block, at);
         if (!pointer && at != first.offset && entries != 0 &&
             Inside(block, at, FirstEntry + EntrySize * entries + NextSize) &&
             Read32(EntryAt(block, at, entries), block.order) == first.offset) {
             uint32_t examined = 0;
             const Reading reading = ReadEntries(block, at, examined, true);
-            pointer = Spend(search, examined) && reading.table && reading.known != 0;
+            pointer = Spend(search, examined) && reading.table &&
+                      (reading.known != 0 || first.offset != VelmorasFirstDirectory);
         }
         if (!pointer)
             continue;
