@@ -66,6 +66,13 @@ Block BlockAt(const uint8_t *buffer, uint32_t size, uint32_t start, TiffByteOrde
     return {buffer, start, left < LargestBlockSize ? left : LargestBlockSize, order};
 }
 
+// Whether `length` bytes at `offset` and `otherLength` at `other` share a
+// byte, both known to lie inside a block (no sum wraps).
+bool Overlaps(uint32_t offset, uint32_t length, uint32_t other, uint32_t otherLength)
+{
+    return offset < other + otherLength && other < offset + length;
+}
+
 // Whether `length` bytes at `offset` lie inside the block, for any 32-bit
 // values: only differences that cannot go below 0 are formed.
 bool Inside(const Block &block, uint32_t offset, uint32_t length)
@@ -130,6 +137,7 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, 
         return reading;
     const uint32_t next = Read32(EntryAt(block, directory, entries), block.order);
     reading.table = next == 0 || Inside(block, next, 1);
+    const uint32_t tableLength = FirstEntry + EntrySize * entries + NextSize;
     bool valuesInside = true;
     for (uint32_t e = 0; e < entries; e++) {
         if (!whole && (!valuesInside || 2 * reading.odd > entries))
@@ -141,9 +149,12 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, 
             reading.odd++;
             continue;
         }
+        // A value never overlaps its own directory's table: bytes that
+        // read so are a run of some other table or value.
         uint32_t length;
         valuesInside = valuesInside && ValueLength(block, entry, length) &&
-                       (length <= 4 || Inside(block, Read32(entry + EntryValue, block.order), length));
+                       (length <= 4 || (Inside(block, Read32(entry + EntryValue, block.order), length) &&
+                                        !Overlaps(Read32(entry + EntryValue, block.order), length, directory, tableLength)));
         reading.known++;
         reading.valued += Read32(entry + EntryCount, block.order) != 0;
     }
@@ -559,12 +570,12 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
 }
 
 // Whether an Exif, GPS or interoperability pointer entry anywhere in the
-// block, or the next offset of a table there that fits with entries of
-// TIFF types, outside every table, value and thumbnail of the members,
-// points to `first`: that of an IFD0 too odd to read (mostly entries of
-// unknown types) pointing to the GPS directory at 8, or on to its IFD1,
-// says the first directory is elsewhere. Such an entry, tag, type, count
-// and value, does not stand anywhere by chance.
+// block, or the next offset of a table there that fits (with entries of
+// TIFF types where `first` is at 8), outside every table, value and
+// thumbnail of the members, points to `first`: that of an IFD0 too odd to
+// read (mostly entries of unknown types) pointing to the GPS directory at
+// 8, or on to its IFD1, says the first directory is elsewhere. Such an
+// entry, tag, type, count and value, does not stand anywhere by chance.
 bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t end, const Directory *directories,
                     uint32_t count, uint64_t members, const Directory &first)
 {
@@ -580,11 +591,19 @@ bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t en
                   Read32(entry + EntryValue, block.order) == first.offset;
         // Or the next offset of a table that fits with entries of TIFF types
         // (an IFD0 too odd to read, before its IFD1).
-        if (!pointer && at != first.offset && Read32(entry, block.order) != 0) {
+        // Its entries are read whole, as most of them may be of unknown
+        // types, and only where the next offset matches: a sweep that read
+        // every place's entries would cost far more. Where the first
+        // directory is not at 8, even a table of unknown types alone (an
+        // index's one odd entry) refutes it: nothing else proves it first.
+        const uint32_t entries = EntriesOf(block, at);
+        if (!pointer && at != first.offset && entries != 0 &&
+            Inside(block, at, FirstEntry + EntrySize * entries + NextSize) &&
+            Read32(EntryAt(block, at, entries), block.order) == first.offset) {
             uint32_t examined = 0;
-            const Reading reading = ReadEntries(block, at, examined, false);
-            pointer = Spend(search, examined) && reading.table && reading.known != 0 &&
-                      Read32(EntryAt(block, at, EntriesOf(block, at)), block.order) == first.offset;
+            const Reading reading = ReadEntries(block, at, examined, true);
+            pointer = Spend(search, examined) && reading.table &&
+                      (reading.known != 0 || first.offset != VelmorasFirstDirectory);
         }
         if (!pointer)
             continue;
@@ -798,17 +817,16 @@ bool LittleEndianMarkAt(const VelmoraChangeSearch &search, uint32_t p)
 }
 
 // What holds the eight bytes at k among the blocks whose little-endian
-// headers stand from `from` on before k (and no further than a block
-// reaches), the nearest first, each with its
-// directories before `limit`, or before its own segment's end where
-// `limit` is 0: the nearest that holds them in a table or a value. A maker
-// note (tag 0x927C) and a thumbnail (with its own EXIF) may hold a block of
-// their own, which then lies within them (`span`).
-Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t from, uint32_t limit, Span &span)
+// headers stand before k (and no further than a block reaches), where the
+// marker segments cannot be followed to k: the nearest that holds them in
+// a table or a value, each with its directories before its own segment's
+// end where that is known. A maker note (tag 0x927C) and a thumbnail (with
+// its own EXIF) may hold a block of their own, which then lies within them
+// (`span`).
+Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, Span &span)
 {
     // No block reaches further than LargestBlockOffset.
-    if (k > LargestBlockOffset && from < k - LargestBlockOffset)
-        from = k - LargestBlockOffset;
+    const uint32_t from = k > LargestBlockOffset ? k - LargestBlockOffset : 1;
     uint32_t p = k;
     for (uint32_t tries = 0; tries < MostEnclosingHeaders; tries++) {
         do
@@ -816,8 +834,8 @@ Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t from, uint32
         while (p > from && !LittleEndianMarkAt(search, p));
         if (!Spend(search, k - p) || !LittleEndianMarkAt(search, p) || p < from)
             return Enclosure::None;
-        uint32_t payload, blockEnd = limit;
-        const bool bounded = limit != 0 || SegmentOf(search, p, payload, blockEnd);
+        uint32_t payload, blockEnd;
+        const bool bounded = SegmentOf(search, p, payload, blockEnd);
         const Enclosure enclosure = HeldInBlock(search, p, k - p, blockEnd, bounded, span);
         if (enclosure != Enclosure::None)
             return enclosure;
@@ -831,26 +849,39 @@ Enclosure Enclose(VelmoraChangeSearch &search, uint32_t k, uint32_t from, uint32
 // starts at `payload` and that ends at `end`. The segment's own block,
 // right behind its identifier, holds everything in it: a place that is not
 // that block's header is bytes of it, unless it lies in a maker note or a
-// thumbnail, where a block of theirs may hold it in turn.
+// thumbnail. There the note's own block, within an identifier's length of
+// its start, or the block behind the identifier of the thumbnail's own
+// segment, holds it in turn; Velmora's bytes anywhere else in them are
+// data, whatever they are followed by.
 Enclosure EncloseInSegment(VelmoraChangeSearch &search, uint32_t k, uint32_t payload, uint32_t end, Span &span)
 {
-    span = {payload, end};
-    if (HeadsItsSegment(search, k, payload))
-        return Enclosure::None;
-    uint32_t head = payload;
-    while (head < k && head - payload <= LongestIdentifier && !LittleEndianMarkAt(search, head))
-        head++;
-    if (head == k || head - payload > LongestIdentifier)
-        return Enclosure::Data;
-    Span holder;
-    if (HeldInBlock(search, head, k - head, end, true, holder) != Enclosure::OwnBlock)
-        return Enclosure::Data;
-    span = holder;
-    Span inner;
-    const Enclosure nested = Enclose(search, k, holder.start, holder.end, inner);
-    if (nested != Enclosure::None)
-        span = inner;
-    return nested == Enclosure::Data ? Enclosure::Data : Enclosure::OwnBlock;
+    for (bool nested = false;; nested = true) {
+        span = {payload, end};
+        if (HeadsItsSegment(search, k, payload))
+            return nested ? Enclosure::OwnBlock : Enclosure::None;
+        uint32_t head = payload;
+        while (head < k && head - payload <= LongestIdentifier && !LittleEndianMarkAt(search, head))
+            head++;
+        if (head == k || head - payload > LongestIdentifier)
+            return Enclosure::Data;
+        Span holder;
+        if (HeldInBlock(search, head, k - head, end, true, holder) != Enclosure::OwnBlock || holder.start <= head)
+            return Enclosure::Data;
+        payload = holder.start;
+        if (holder.end > holder.start && holder.end < end)
+            end = holder.end;
+        // A thumbnail is a JPEG of its own: its block stands in its segment.
+        const uint8_t *thumbnail = search.buffer + payload;
+        if (end - payload > 2 && thumbnail[0] == 0xFF && thumbnail[1] == 0xD8) {
+            uint32_t inThumbnail, thumbnailEnd;
+            if (!Spend(search, MostSegments) ||
+                !FindSegment(thumbnail, end - payload, k - payload, sizeof RewrittenTiffHeader, MostSegments,
+                             inThumbnail, thumbnailEnd))
+                return Enclosure::Data;
+            end = payload + thumbnailEnd;
+            payload += inThumbnail;
+        }
+    }
 }
 
 } // namespace
@@ -902,7 +933,7 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         const bool inSegment = SegmentOf(search, k, payload, end);
         Span holder = {0, search.size};
         const Enclosure enclosure =
-            inSegment ? EncloseInSegment(search, k, payload, end, holder) : Enclose(search, k, 1, 0, holder);
+            inSegment ? EncloseInSegment(search, k, payload, end, holder) : Enclose(search, k, holder);
         // The block ends with its segment or with what holds it, whichever
         // ends first.
         if (holder.end < end)

@@ -247,8 +247,8 @@ std::vector<RestoreCase> LayoutCases()
     const Tiff t(true);
     const std::string when = "2024:05:01 10:20:30";
     std::vector<RestoreCase> cases;
-    const auto round = [&](const char *name, const Bytes &tiff, uint32_t firstDirectory) {
-        const Bytes photo = Photo({Exif(tiff)});
+    const auto round = [&](const char *name, const Bytes &tiff, uint32_t firstDirectory, size_t size = 1200) {
+        const Bytes photo = Photo({Exif(tiff)}, size);
         const Bytes output = firstDirectory == kUnproven ? With(photo, 12, kLittleEndianHeader) : photo;
         cases.push_back({name, photo, 1, {{12, firstDirectory}}, output});
     };
@@ -269,13 +269,26 @@ std::vector<RestoreCase> LayoutCases()
               8);
     }
     // The Exif directory at 8, IFD0 behind it pointing back at it: the one
-    // at 8 is pointed to, so it is not the first.
-    {
-        const uint32_t ifd0 = 8 + DirectorySize(3), thumbnail = ifd0 + DirectorySize(3);
-        const Bytes tiff = t.Block({{{t.Rational(0x829A, 1, 250), t.Ascii(0x9003, when), t.Short(0x8827, 400)}},
+    // at 8 is pointed to, so it is not the first. An Exif directory of one
+    // entry leaves 18 bytes before IFD0, room for a directory: its own.
+    for (const bool oneEntry : {false, true}) {
+        std::vector<Field> exif = {t.Short(0x8827, 400)};
+        if (!oneEntry)
+            exif.insert(exif.begin(), {t.Rational(0x829A, 1, 250), t.Ascii(0x9003, when)});
+        const uint32_t ifd0 = 8 + DirectorySize(exif.size()), thumbnail = ifd0 + DirectorySize(3);
+        const Bytes tiff = t.Block({{exif},
                                     {{t.Ascii(0x010F, "Canon"), t.Short(0x0112, 1), t.Long(0x8769, 8)}, thumbnail},
                                     {{t.Short(0x0103, 6), t.Short(0x0128, 2)}}});
-        round("ExifAt8FirstDirectoryFurtherOn", With(tiff, 4, t.U32(ifd0)), ifd0);
+        round(oneEntry ? "OneEntryExifAt8FirstDirectoryAt26" : "ExifAt8FirstDirectoryFurtherOn",
+              With(tiff, 4, t.U32(ifd0)), ifd0);
+    }
+    // A thumbnail offset left empty (LONG, count 0) whose value field holds
+    // 8: it holds no value, so it points nowhere, and IFD0 at 8 is still
+    // the first.
+    {
+        std::vector<Directory> directories = CameraDirectories(true);
+        directories[2].fields.push_back({0x0201, 4, 0, t.U32(8)});
+        round("EmptyLongEntryHolding8", t.Block(directories), 8);
     }
     // A Nikon's maker note: a little-endian block with a header of its own,
     // Velmora's very bytes. Genuine wherever it sits.
@@ -298,6 +311,11 @@ std::vector<RestoreCase> LayoutCases()
     }
     // A Pentax: the header held 10, and 00 01 stands between 8 and 10.
     round("FirstDirectoryAt10Behind0001", With(CameraTiff(true, 2), 8, {0x00, 0x01}), 10);
+    // The same in a block of 3 KiB (a maker note of zeros): read
+    // little-endian, 00 01 counts 256 entries, a table that fits the block,
+    // of unknown types. Only a first directory at 8 is proven then.
+    round("FirstDirectoryAt10Behind0001InALittleEndianTable",
+          With(CameraTiff(true, 2, Bytes(3100, 0)), 8, {0x00, 0x01}), kUnproven, 4000);
     // Padding, a stale first directory and the live one further on.
     const Bytes paddedRewrite = RewrittenFirstDirectory(1, 1, 4);
     round("PaddingStaleAndLiveFirstDirectory", paddedRewrite, HeldFirstDirectory(paddedRewrite));
@@ -332,8 +350,33 @@ std::vector<RestoreCase> LayoutCases()
     const Bytes headerPastValue = CameraTiff(true, 0, Cat(maker, Bytes{0x49, 0x49, 0x2A, 0x00, 0x10, 0, 0}));
     const Bytes copyBehindIt = CopiedFirstDirectory(headerPastValue, static_cast<uint32_t>(headerPastValue.size()));
     round("HeaderOneBytePastTheValue", copyBehindIt, static_cast<uint32_t>(headerPastValue.size()));
+    // So too where the EXIF segment comes after others, up to 63: the
+    // segments are followed that far.
+    using Named = std::pair<size_t, const char *>;
+    for (const auto &[segmentsBefore, name] : {Named{5, "HeaderOneBytePastTheValueAfter5Segments"},
+                                               Named{10, "HeaderOneBytePastTheValueAfter10Segments"},
+                                               Named{63, "HeaderOneBytePastTheValueAfter63Segments"}}) {
+        std::vector<Bytes> segments(segmentsBefore, Segment(0xE3, "", {}));
+        segments.push_back(Exif(copyBehindIt));
+        const Bytes photo = Photo(segments);
+        cases.push_back({name, photo, 1,
+                         {{static_cast<uint32_t>(Find(photo, copyBehindIt)), HeldFirstDirectory(copyBehindIt)}},
+                         photo});
+    }
     cases.push_back(Single("HeaderOneBytePastTheValueOutsideASegment", Planted(1500, 200, copyBehindIt), 200,
                            Expect::Unproven));
+    // Outside a segment, a little-endian header right behind IFD0 ends the
+    // block, and the directory behind it is the other block's. IFD0 holds a
+    // LONG of 4, then a text whose count is that header's offset: read from
+    // the LONG's count on, the table's bytes make a run whose value, two
+    // LONGs, lies on the header. A run's value claims nothing.
+    {
+        const uint32_t header = 8 + DirectorySize(2), text = header + 8 + DirectorySize(1);
+        const Bytes ifd0 = t.Block({{{t.Long(0x0001, 4), {0x0000, 2, header, t.U32(text)}}}});
+        const Bytes other = With(t.Block({{{t.Short(0x0112, 1)}}}), 0, {0x49, 0x49, 0x2A, 0x00, 0x10, 0, 0, 0});
+        const Bytes block = Cat(Cat(ifd0, other), Bytes(header, 'x'));
+        cases.push_back(Single("HeaderOnARunsValueEndsTheBlock", Planted(1500, 200, block), 200, Expect::Restored));
+    }
     // Outside a segment, a maker note holding eight such headers, as many
     // as are looked at: a ninth behind them may end the block, so nothing
     // is proven. Here one does, before a copy of IFD0 whose text holds it,
@@ -412,6 +455,13 @@ std::vector<RestoreCase> LayoutCases()
     // for a directory, so they must be zeros or the block's own.
     round("EighteenBytesOfAnotherLayoutBeforeTheFirstDirectory", With(CameraTiff(true, 18), 8, Bytes(18, 'A')),
           kUnproven);
+    // So too where a lookalike in the maker note has a text value on those
+    // bytes: a lookalike's values may claim anything.
+    {
+        const Bytes lookalike = {0x00, 0x01, 0x01, 0x0E, 0x00, 0x02, 0, 0, 0, 18, 0, 0, 0, 8, 0, 0, 0, 0};
+        round("EighteenBytesClaimedByALookalikeInTheMakerNote",
+              With(CameraTiff(true, 18, lookalike), 8, Bytes(18, 'A')), kUnproven);
+    }
     // 17 bytes before the first directory that read little-endian as a
     // directory at 8 whose text of 256 bytes lies behind the segment: no
     // genuine block, as its value lies outside it, but a table that looks
@@ -421,6 +471,16 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes pastTheSegment = Tiff(false).U32(static_cast<uint32_t>(camera.size()) + 20);
         const Bytes littleEndianDirectory = Cat(Bytes{0x01, 0x00, 0x0E, 0x01, 0x02, 0x00, 0, 1, 0, 0}, pastTheSegment);
         round("LittleEndianDirectoryAt8ReachingPastTheSegment", With(camera, 8, littleEndianDirectory), kUnproven);
+    }
+    // A big-endian IFD0 of 512 entries (02 00) reads little-endian as a
+    // table of 2 that fits, one entry of a TIFF type and one not, its next
+    // offset 0: the big-endian reading, with far more entries of TIFF
+    // types, is the block's, so the header held 8.
+    {
+        std::vector<Field> fields = {{0x0001, 0x0300, 0x01000000, t.U16(1)}, t.Short(0x0002, 1), {0x0000, 0, 0, {}}};
+        while (fields.size() < 512)
+            fields.push_back(t.Short(static_cast<uint16_t>(fields.size()), 1));
+        round("BigEndianIfd0ThatReadsAsTwoEntriesLittleEndian", t.Block({{fields}}), 8, 8000);
     }
     // A block right behind an identifier of 16 bytes, the longest one, is
     // its segment's; one byte further on, its bytes are no header.
@@ -432,6 +492,13 @@ std::vector<RestoreCase> LayoutCases()
         else
             cases.push_back({"BlockBehindA17ByteIdentifier", photo, 1, {{at, kUnproven}},
                              With(photo, at, kLittleEndianHeader)});
+    }
+    // An identifier holding a little-endian TIFF mark: that mark starts the
+    // segment's block, and the header behind it is bytes of that block.
+    {
+        const Bytes photo = Photo({Segment(0xE1, std::string("II*\0\0\0\0\0", 8), CameraTiff(true))});
+        cases.push_back({"BlockBehindAnIdentifierHoldingALittleEndianMark", photo, 1, {{14, kUnproven}},
+                         With(photo, 14, kLittleEndianHeader)});
     }
     // A header whose 4D 4D is a segment's length (19,789 bytes): in no
     // segment's payload, so a block of its own, and put back.
@@ -465,6 +532,19 @@ std::vector<RestoreCase> LayoutCases()
         cases.push_back({nikon ? "ThumbnailsOwnExifChangedSecondRunBehindANikonMakerNote"
                                : "ThumbnailsOwnExifChangedSecondRun",
                          photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
+    }
+    // Its length (0x0202) running past the buffer, it is no thumbnail: its
+    // header is bytes of the EXIF segment, and its directories, read from
+    // the photo's header, are lookalikes of the photo's own.
+    {
+        const Bytes thumbnailLength = {0x02, 0x02, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01};
+        Bytes tiff = CameraTiffWithThumbnailExif();
+        tiff = With(tiff, Find(tiff, thumbnailLength) + 8, t.U32(1200));
+        const Bytes photo = Photo({Exif(tiff)});
+        const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
+        cases.push_back({"ThumbnailRunningPastTheBufferChangedSecondRun", photo, 2,
+                         {{thumbnailAt, kUnproven}, {12, kUnproven}},
+                         With(With(photo, 12, kLittleEndianHeader), thumbnailAt, kLittleEndianHeader)});
     }
     return cases;
 }
@@ -536,17 +616,33 @@ std::vector<RestoreCase> RealCameraCases()
     untouched("LittleEndianIfd0OneEntryOfTypeIfd", Photo({Exif(OddLittleEndianTiff(13))}));
     // Such an IFD0 still leads to the Exif directory, whose maker note
     // holds a big-endian block of its own that Velmora changes: the maker
-    // note is its block, which proves its first directory.
-    {
+    // note is its block, which proves its first directory. So too where
+    // the Exif pointer is of type IFD.
+    for (const uint16_t pointerType : {4, 13}) {
         const Tiff le(false);
         const Bytes note = CameraTiff(true);
-        const Bytes photo = Photo({Exif(le.Block({{{{0x0112, 0, 1, le.U16(1)}, le.Long(0x8769, 8 + DirectorySize(2))}},
+        const Field exifPointer = {0x8769, pointerType, 1, le.U32(8 + DirectorySize(2))};
+        const Bytes photo = Photo({Exif(le.Block({{{{0x0112, 0, 1, le.U16(1)}, exifPointer}},
                                                   {{le.Rational(0x829A, 1, 250),
                                                     {0x927C, 7, static_cast<uint32_t>(note.size()), note}}}}))});
-        oneRun("BigEndianMakerNoteBehindAnOddLittleEndianIfd0", photo, {{static_cast<uint32_t>(Find(photo, note)), 8}},
-               true);
+        oneRun(pointerType == 4 ? "BigEndianMakerNoteBehindAnOddLittleEndianIfd0"
+                                : "BigEndianMakerNoteBehindAnOddLittleEndianIfd0WithAnIfdTypedPointer",
+               photo, {{static_cast<uint32_t>(Find(photo, note)), 8}}, true);
     }
     untouched("GeotaggedLittleEndianPhoto", Photo({Exif(GeotaggedTiff(false))}));
+    // A Nikon's little-endian maker note whose IFD0 holds Velmora's bytes
+    // over a directory in an undefined value: bytes of that value, inside
+    // the maker note's own block.
+    {
+        const Tiff le(false);
+        const Bytes value = Velmorad(Tiff(true).Block({{{Tiff(true).Short(0x0112, 1)}}}));
+        const Field undefined = {0x02BC, 7, static_cast<uint32_t>(value.size()), value};
+        const Bytes note = Cat(Bytes{'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0},
+                               le.Block({{{le.Short(0x0001, 2), undefined}}}));
+        const Bytes photo = Photo({Exif(LittleEndianWithMakerNote(note))});
+        cases.push_back({"ChangeInAValueOfALittleEndianMakerNote", photo, 0,
+                         {{static_cast<uint32_t>(Find(photo, value)), kUnproven}}, photo});
+    }
 
     // The GPS directory at 8, IFD0 behind it too odd to read (most of its
     // entries of unknown types) but pointing to it: the directory at 8 is
@@ -561,6 +657,18 @@ std::vector<RestoreCase> RealCameraCases()
         tiff = With(tiff, 4, t.U32(ifd0));
         const Bytes photo = Photo({Exif(tiff)});
         oneRun("OddIfd0PointsToTheGpsDirectoryAt8", photo, {{12, kUnproven}}, false);
+    }
+    // So too where such an IFD0 points on to IFD1 at 8 with its next
+    // offset.
+    {
+        const Tiff t(true);
+        const uint32_t ifd0 = 8 + DirectorySize(2);
+        std::vector<Field> odd = {t.Ascii(0x010F, "Canon"), t.Short(0x0112, 1)};
+        for (uint16_t tag = 0x0110; tag < 0x0115; tag++)
+            odd.push_back({tag, 0, 1, t.U32(0)});
+        Bytes tiff = t.Block({{{t.Short(0x0103, 6), t.Short(0x0128, 2)}}, {odd, 8}});
+        tiff = With(tiff, 4, t.U32(ifd0));
+        oneRun("OddIfd0PointsOnToIfd1At8", Photo({Exif(tiff)}), {{12, kUnproven}}, false);
     }
     // A maker note with a big-endian header of its own over a layout of the
     // maker's, whose bytes from 122 on read as three entries of tag 0,
@@ -691,6 +799,20 @@ std::vector<RestoreCase> BoundaryCases()
         cases.push_back(Single(length == 64 ? "ChainOf64Directories" : "ChainOf65Directories",
                                Planted(200 + block.size() + 300, 200, block), 200,
                                length == 64 ? Expect::Restored : Expect::Unproven));
+    }
+
+    // Where the segments cannot be followed, Velmora's bytes over a
+    // directory inside an undefined value of a genuine little-endian block
+    // are that value's, even behind a stray little-endian mark nearer to
+    // them in the value, which starts no block.
+    {
+        const Tiff le(false);
+        const Bytes value = Cat(Bytes{0x49, 0x49, 0x2A, 0x00, 0, 0, 0, 0}, Velmorad(small));
+        const Field undefined = {0x02BC, 7, static_cast<uint32_t>(value.size()), value};
+        const Bytes block = le.Block({{{le.Short(0x0112, 1), undefined}}});
+        const Bytes input = With(MakeJpeg(600), 200, block);
+        cases.push_back(Single("ChangeInAValueBehindAStrayLittleEndianMark", input,
+                               static_cast<uint32_t>(200 + block.size() - value.size() + 8), Expect::Unproven));
     }
 
     // Zero bytes up to the end of the buffer: no directory behind them.
@@ -834,6 +956,31 @@ TEST(RestoreTiffHeader, IndexesOfManyDirectoriesSpendTheBuffersAllowance)
     EXPECT_EQ(expected, places);
     EXPECT_EQ(kUnproven, lastFirstDirectory);
     EXPECT_EQ(0u, search.work);
+}
+
+// A buffer's allowance exactly as large as its one block needs proves the
+// block and is all spent; one unit less and the block stays unproven.
+TEST(RestoreTiffHeader, AllowanceSpentExactlyStillProves)
+{
+    Bytes photo = Photo({Exif(CameraTiff(true))});
+    const uint32_t size = static_cast<uint32_t>(photo.size());
+    ASSERT_EQ(Changed, RewriteTiffHeader(photo.data(), size));
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, photo.data(), size);
+    const uint32_t allowed = search.work;
+    const VelmoraChange full = NextVelmoraChange(search);
+    ASSERT_EQ(Found({12, 8}), Found({full.place, full.firstDirectory}));
+    const uint32_t needed = allowed - search.work;
+
+    for (const uint32_t given : {needed, needed - 1}) {
+        SCOPED_TRACE("allowance " + std::to_string(given) + " of " + std::to_string(needed));
+        StartVelmoraChangeSearch(search, photo.data(), size);
+        search.work = given;
+        const VelmoraChange change = NextVelmoraChange(search);
+        EXPECT_EQ(Found({12, given == needed ? 8u : kUnproven}), Found({change.place, change.firstDirectory}));
+        EXPECT_EQ(0u, search.work);
+        EXPECT_EQ(VelmoraChangeNotFound, NextVelmoraChange(search).place);
+    }
 }
 
 // A big-endian block whose first directory has random tags (in no order),

@@ -78,7 +78,7 @@ uint64_t ValueLength(uint64_t type, uint64_t count)
 }
 
 // How the directory at k + directory reads in one order: -1 where it does
-// not fit the block, else the number of entries of an unknown type, with
+// not fit the block (or a value overlaps its own table), else the number of entries of an unknown type, with
 // `known` those of a TIFF type and `valued` those of them whose count is
 // not 0.
 int64_t Odd(const Bytes &b, uint64_t k, uint64_t directory, bool bigEndian, uint64_t &known, uint64_t &valued)
@@ -98,7 +98,8 @@ int64_t Odd(const Bytes &b, uint64_t k, uint64_t directory, bool bigEndian, uint
             continue;
         }
         const uint64_t count = Read(b, entry + 4, 4, bigEndian), length = ValueLength(type, count);
-        if (length > 4 && !InBlock(b, k, Read(b, entry + 8, 4, bigEndian), length))
+        const uint64_t value = Read(b, entry + 8, 4, bigEndian), tableEnd = directory + 2 + 12 * entries + 4;
+        if (length > 4 && (!InBlock(b, k, value, length) || (value < tableEnd && directory < value + length)))
             return -1;
         known++;
         valued += count != 0;
