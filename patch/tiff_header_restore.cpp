@@ -569,15 +569,20 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
     return true;
 }
 
-// Whether an Exif, GPS or interoperability pointer entry anywhere in the
-// block, or the next offset of a table there that fits (with entries of
-// TIFF types where `first` is at 8), outside every table, value and
-// thumbnail of the members, points to `first`: that of an IFD0 too odd to
-// read (mostly entries of unknown types) pointing to the GPS directory at
-// 8, or on to its IFD1, says the first directory is elsewhere. Such an
-// entry, tag, type, count and value, does not stand anywhere by chance.
-bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t end, const Directory *directories,
-                    uint32_t count, uint64_t members, const Directory &first)
+// Whether something elsewhere in the block, outside every table, value and
+// thumbnail of the members, says `first` is not the first directory:
+// - an Exif, GPS or interoperability pointer entry pointing to it, or the
+//   next offset of a table there that fits (with entries of TIFF types
+//   where `first` is at 8): that of an IFD0 too odd to read (mostly
+//   entries of unknown types) pointing to the GPS directory at 8, or on to
+//   its IFD1. Such an entry, tag, type, count and value, does not stand
+//   anywhere by chance;
+// - Velmora's bytes where the block's end is known (`bounded`: all bytes up
+//   to it are the block's), a later change that could not be put back: what
+//   stood there is unknown, the next offset of the first directory as like
+//   as not, and the directories that read now prove nothing.
+bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool bounded, uint32_t end,
+                      const Survey &survey, const Directory &first)
 {
     for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, EntrySize) && at < end; at++) {
         if (!Spend(search, 1))
@@ -589,9 +594,7 @@ bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t en
             pointer = pointer || tag == PointerTags[p - 1];
         pointer = pointer && (type == LongType || type == IfdType) && Read32(entry + EntryCount, block.order) == 1 &&
                   Read32(entry + EntryValue, block.order) == first.offset;
-        // Or the next offset of a table that fits with entries of TIFF types
-        // (an IFD0 too odd to read, before its IFD1).
-        // Its entries are read whole, as most of them may be of unknown
+        // Or the next offset of a table that fits. Its entries are read whole, as most of them may be of unknown
         // types, and only where the next offset matches: a sweep that read
         // every place's entries would cost far more. Where the first
         // directory is not at 8, even a table of unknown types alone (an
@@ -605,11 +608,12 @@ bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t en
             pointer = Spend(search, examined) && reading.table &&
                       (reading.known != 0 || first.offset != VelmorasFirstDirectory);
         }
-        if (!pointer)
+        if (!pointer && !(bounded && HasVelmorasBytes(block.buffer, block.start + at)))
             continue;
         bool held = false;
-        for (uint32_t d = 0; d < count && !held; d++)
-            held = (members >> d & 1) && Spend(search, directories[d].entries) && Holds(block, directories[d], at, 1);
+        for (uint32_t d = 0; d < survey.count && !held; d++)
+            held = (survey.members >> d & 1) && Spend(search, survey.directories[d].entries) &&
+                   Holds(block, survey.directories[d], at, 1);
         if (!held)
             return true;
     }
@@ -652,8 +656,8 @@ bool PointerEntryTo(VelmoraChangeSearch &search, const Block &block, uint32_t en
 // 9. Behind another block's header a directory laid out like this block's
 //    can play the first directory's part by chance: where one does, it
 //    cannot be told from a rewritten copy, and nothing is proven.
-// 10. No pointer entry outside the members points to it (see
-//    PointerEntryTo).
+// 10. Nothing outside the members points to it, and no later change that
+//    could not be put back lies there (see RefutedElsewhere).
 uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_t end, bool bounded)
 {
     const Block block = BlockAt(search.buffer, search.size, k, TiffByteOrder::BigEndian);
@@ -701,7 +705,7 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_
     for (uint32_t d = own; d < count; d++)
         if (SamePart(directories[d], directories[proven]))
             return FirstDirectoryUnproven;
-    if (PointerEntryTo(search, block, end - k, directories, count, members, directories[proven]))
+    if (RefutedElsewhere(search, block, bounded, end - k, survey, directories[proven]))
         return FirstDirectoryUnproven;
     return directories[proven].offset;
 }
