@@ -11,6 +11,9 @@ constexpr uint32_t TailNeverChanged = 100;
 // Where Velmora's header says the first directory is.
 constexpr uint32_t VelmorasFirstDirectory = 8;
 
+// Past every place of any buffer.
+constexpr uint32_t NoPlace = 0xFFFFFFFFu;
+
 // Offsets inside a directory: its 16-bit entry count, then the 12-byte
 // entries, then the next directory's offset. Inside an entry: the tag, the
 // field type, the count and the value (or the value's offset).
@@ -899,7 +902,7 @@ bool DirectoryReads(const uint8_t *buffer, uint32_t size, uint32_t tiffStart, ui
 
 void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer, uint32_t size)
 {
-    search = {buffer, size, 0, 0, 0};
+    search = {buffer, size, 0, 0, 0, NoPlace};
     if (size <= TailNeverChanged || size > LargestChangedSize || buffer[0] != 0xFF || buffer[1] != 0xD8)
         return;
     // Places run from 1 to size - 101; only those before the first
@@ -915,6 +918,15 @@ void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer
         if (lastPlace + 1 < search.below)
             search.below = lastPlace + 1;
     }
+    // Velmora's rule changes a big-endian header wherever it stands, even
+    // over the end of a segment and the next one's marker; from there on
+    // the segments followed so far are lost.
+    const uint32_t walkFailure = FindSegmentWalkFailure(buffer, size);
+    if (walkFailure != ImageDataStartUnknown && walkFailure > 2)
+        for (uint32_t p = walkFailure < sizeof RewrittenTiffHeader ? 1 : walkFailure - 7;
+             p <= walkFailure && p + sizeof RewrittenTiffHeader <= size && search.segmentsLostAfter == NoPlace; p++)
+            if (HasVelmorasBytes(buffer, p))
+                search.segmentsLostAfter = p;
     search.work = size < (0xFFFFFFFFu - WorkAtLeast) / WorkPerByte ? WorkAtLeast + WorkPerByte * size : 0xFFFFFFFFu;
 }
 
@@ -937,7 +949,9 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         const bool inSegment = SegmentOf(search, k, payload, end);
         Span holder = {0, search.size};
         const Enclosure enclosure =
-            inSegment ? EncloseInSegment(search, k, payload, end, holder) : Enclose(search, k, holder);
+            inSegment                       ? EncloseInSegment(search, k, payload, end, holder)
+            : k > search.segmentsLostAfter ? Enclosure::Data
+                                           : Enclose(search, k, holder);
         // The block ends with its segment or with what holds it, whichever
         // ends first.
         if (holder.end < end)
