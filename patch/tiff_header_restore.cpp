@@ -167,9 +167,10 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, 
 
 // Whether the directory reads in the block's byte order (see
 // DirectoryReads); adds the entries looked at to `examined`.
-bool Reads(const Block &block, uint32_t directory, uint32_t &examined)
+// `reading` is how it reads in the block's order.
+bool Reads(const Block &block, uint32_t directory, uint32_t &examined, Reading &reading)
 {
-    const Reading reading = ReadEntries(block, directory, examined, false);
+    reading = ReadEntries(block, directory, examined, false);
     if (!reading.fits || reading.odd >= reading.known || reading.valued == 0)
         return false;
     // Every entry of a TIFF type: the first entry's type, read in the other
@@ -199,7 +200,8 @@ bool Spend(VelmoraChangeSearch &search, uint64_t units)
 bool PaidReads(VelmoraChangeSearch &search, const Block &block, uint32_t directory)
 {
     uint32_t examined = 0;
-    const bool reads = Reads(block, directory, examined);
+    Reading reading;
+    const bool reads = Reads(block, directory, examined, reading);
     return Spend(search, 1 + examined) && reads;
 }
 
@@ -289,6 +291,8 @@ constexpr uint32_t MostDirectories = 64;
 // The other TIFF headers looked at in a block: a thumbnail's, a maker
 // note's, the next block's.
 constexpr uint32_t MostHeaders = 8;
+// The tables too odd to read looked at in a block.
+constexpr uint32_t MostOddTables = 64;
 
 struct Directory {
     uint32_t offset;
@@ -485,6 +489,11 @@ struct Survey {
     uint32_t own;     // the directories standing before another block's header
     uint64_t members; // by index
     uint32_t entries; // of all the directories
+    // Tables that fit with values inside, an entry holding one, and as
+    // many entries of a TIFF type as of unknown ones, and yet do not read:
+    // each may be a first directory too odd to read.
+    uint32_t odd[MostOddTables];
+    uint32_t oddCount;
 };
 
 // Surveys the big-endian block; false where it cannot be told apart: more
@@ -501,6 +510,7 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
     Directory *directories = survey.directories;
     uint32_t headers[MostHeaders];
     uint32_t count = 0, headerCount = 0, entries = 0;
+    survey.oddCount = 0;
     for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, sizeof RewrittenTiffHeader) && at < end; at++) {
         if (!Spend(search, 1))
             return false;
@@ -509,8 +519,21 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
                 headers[headerCount++] = at;
             continue;
         }
-        if (!Inside(block, at, SmallestDirectory) || !PaidReads(search, block, at))
+        if (!Inside(block, at, SmallestDirectory))
             continue;
+        uint32_t examined = 0;
+        Reading reading;
+        const bool reads = Reads(block, at, examined, reading);
+        if (!Spend(search, 1 + examined))
+            return false;
+        if (!reads) {
+            if (reading.fits && reading.valued != 0 && reading.odd <= reading.known) {
+                if (survey.oddCount == MostOddTables)
+                    return false;
+                survey.odd[survey.oddCount++] = at;
+            }
+            continue;
+        }
         if (count == MostDirectories)
             return false;
         Describe(block, at, directories[count]);
@@ -661,6 +684,8 @@ bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool boun
 //    cannot be told from a rewritten copy, and nothing is proven.
 // 10. Nothing outside the members points to it, and no later change that
 //    could not be put back lies there (see RefutedElsewhere).
+// 11. No table outside the members fits with values, as a directory too
+//    odd to read would.
 uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_t end, bool bounded)
 {
     const Block block = BlockAt(search.buffer, search.size, k, TiffByteOrder::BigEndian);
@@ -710,6 +735,18 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_
             return FirstDirectoryUnproven;
     if (RefutedElsewhere(search, block, bounded, end - k, survey, directories[proven]))
         return FirstDirectoryUnproven;
+    // A table too odd to read that no member holds may be the first
+    // directory itself (a few entries, half of unknown types), beside a
+    // lookalike that only looks first.
+    if (!Spend(search, uint64_t{survey.oddCount} * entries))
+        return FirstDirectoryUnproven;
+    for (uint32_t t = 0; t < survey.oddCount; t++) {
+        bool held = false;
+        for (uint32_t d = 0; d < count && !held; d++)
+            held = (members >> d & 1) && Holds(block, directories[d], survey.odd[t], 1);
+        if (!held)
+            return FirstDirectoryUnproven;
+    }
     return directories[proven].offset;
 }
 
@@ -897,7 +934,8 @@ bool DirectoryReads(const uint8_t *buffer, uint32_t size, uint32_t tiffStart, ui
                     TiffByteOrder order)
 {
     uint32_t examined = 0;
-    return Reads(BlockAt(buffer, size, tiffStart, order), directory, examined);
+    Reading reading;
+    return Reads(BlockAt(buffer, size, tiffStart, order), directory, examined, reading);
 }
 
 void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer, uint32_t size)
