@@ -389,7 +389,9 @@ Holding HeldBy(const Block &block, const Directory &directory, uint32_t offset, 
             thumbnailAt = true;
         } else if (tag == 0x0202)
             thumbnailLength = value;
-        else if (valueLength > 4 && Within(offset, length, value, valueLength)) {
+        // A value over the block's own header is none that holds anything
+        // (an odd entry of type IFD and a count, pointing to 0).
+        else if (valueLength > 4 && value >= sizeof RewrittenTiffHeader && Within(offset, length, value, valueLength)) {
             span = {block.start + value, block.start + value + valueLength};
             return tag == 0x927C ? Holding::OwnBlock : Holding::Value;
         }
