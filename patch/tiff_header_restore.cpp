@@ -490,6 +490,7 @@ struct Survey {
     uint32_t count;
     uint32_t own;     // the directories standing before another block's header
     uint64_t members; // by index
+    uint64_t held;    // inside a table, value or thumbnail of another one, by index
     uint32_t entries; // of all the directories
     // Tables that fit with values inside, an entry holding one, and as
     // many entries of a TIFF type as of unknown ones, and yet do not read:
@@ -593,6 +594,7 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
     survey.count = count;
     survey.own = own;
     survey.members = members;
+    survey.held = held;
     survey.entries = entries;
     return true;
 }
@@ -729,6 +731,11 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_
     if (first == count)
         return FirstDirectoryUnproven;
     const uint32_t proven = live == count ? first : live;
+    // One inside a value or the thumbnail of another directory may be that
+    // value's own, even where that one cannot vouch for it (each inside
+    // the other): nothing is proven.
+    if (survey.held >> proven & 1)
+        return FirstDirectoryUnproven;
     if (!Spend(search, uint64_t{directories[proven].offset} * entries) ||
         !GapAccounted(block, directories, count, members, directories[proven].offset))
         return FirstDirectoryUnproven;
