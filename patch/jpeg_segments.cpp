@@ -15,11 +15,13 @@ bool StandsAlone(uint8_t marker)
 // of each segment with a length (its marker's FF at `at`, `length` counting
 // the length's two bytes and the payload) and stops the walk by answering
 // false. Returns where the first start-of-scan marker stands, or
-// ImageDataStartUnknown where the walk fails or is stopped.
-template <typename Visit> uint32_t WalkSegments(const uint8_t *buffer, uint32_t size, Visit visit)
+// ImageDataStartUnknown where the walk fails or is stopped; `stop` is where
+// the walk ended: the marker it could not follow, or the end of the buffer.
+template <typename Visit> uint32_t WalkSegments(const uint8_t *buffer, uint32_t size, Visit visit, uint32_t &stop)
 {
     // Every index below stays under `size`, and `size - at` never wraps.
-    for (uint32_t at = 2; at < size;) {
+    uint32_t &at = stop;
+    for (at = 2; at < size;) {
         if (buffer[at] != MarkerPrefix)
             return ImageDataStartUnknown;
         uint32_t markerAt = at + 1;
@@ -52,14 +54,23 @@ template <typename Visit> uint32_t WalkSegments(const uint8_t *buffer, uint32_t 
 
 uint32_t FindImageDataStart(const uint8_t *buffer, uint32_t size)
 {
-    return WalkSegments(buffer, size, [](uint32_t, uint32_t) { return true; });
+    uint32_t stop;
+    return WalkSegments(buffer, size, [](uint32_t, uint32_t) { return true; }, stop);
+}
+
+uint32_t FindSegmentWalkFailure(const uint8_t *buffer, uint32_t size)
+{
+    uint32_t stop;
+    return WalkSegments(buffer, size, [](uint32_t, uint32_t) { return true; }, stop) == ImageDataStartUnknown
+               ? stop
+               : ImageDataStartUnknown;
 }
 
 bool FindSegment(const uint8_t *buffer, uint32_t size, uint32_t place, uint32_t length, uint32_t mostSegments,
                  uint32_t &payload, uint32_t &end)
 {
     bool found = false;
-    uint32_t walked = 0;
+    uint32_t walked = 0, stop;
     WalkSegments(buffer, size, [&](uint32_t at, uint32_t segmentLength) {
         // The payload follows the marker and the length: at + 4 up to
         // at + 2 + segmentLength, inside the buffer.
@@ -73,6 +84,6 @@ bool FindSegment(const uint8_t *buffer, uint32_t size, uint32_t place, uint32_t 
             return false;
         }
         return true;
-    });
+    }, stop);
     return found;
 }

@@ -21,6 +21,12 @@ constexpr uint32_t ImageDataStartUnknown = 0xFFFFFFFFu;
 // the markers and lengths, and nothing outside `size` bytes, for any size.
 uint32_t FindImageDataStart(const uint8_t *buffer, uint32_t size);
 
+// Where that walk fails: the offset of the byte it could not follow as a
+// marker (a length running past the end counts at its marker's FF), or
+// `size` where the buffer ends first; ImageDataStartUnknown where the walk
+// reaches a start of scan.
+uint32_t FindSegmentWalkFailure(const uint8_t *buffer, uint32_t size);
+
 // Finds, among the first `mostSegments` marker segments walked as
 // FindImageDataStart walks them, the one whose payload (behind the marker
 // and the length) holds the `length` bytes at `place`: its payload's start

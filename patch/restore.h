@@ -70,6 +70,9 @@ struct VelmoraChangeSearch {
     uint32_t below; // the next change is found before this place
     uint32_t work;      // what is left of the work allowed for this buffer
     uint32_t blockWork; // what is left of it for the block being judged
+    // Behind a change of Velmora's over a marker, where the segments can no
+    // longer be followed, no place can be told to lie in one.
+    uint32_t segmentsLostAfter;
 };
 
 // Starts the search in a buffer that starts with FF D8 and is smaller than

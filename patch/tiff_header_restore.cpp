@@ -11,6 +11,9 @@ constexpr uint32_t TailNeverChanged = 100;
 // Where Velmora's header says the first directory is.
 constexpr uint32_t VelmorasFirstDirectory = 8;
 
+// Past every place of any buffer.
+constexpr uint32_t NoPlace = 0xFFFFFFFFu;
+
 // Offsets inside a directory: its 16-bit entry count, then the 12-byte
 // entries, then the next directory's offset. Inside an entry: the tag, the
 // field type, the count and the value (or the value's offset).
@@ -164,9 +167,10 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, 
 
 // Whether the directory reads in the block's byte order (see
 // DirectoryReads); adds the entries looked at to `examined`.
-bool Reads(const Block &block, uint32_t directory, uint32_t &examined)
+// `reading` is how it reads in the block's order.
+bool Reads(const Block &block, uint32_t directory, uint32_t &examined, Reading &reading)
 {
-    const Reading reading = ReadEntries(block, directory, examined, false);
+    reading = ReadEntries(block, directory, examined, false);
     if (!reading.fits || reading.odd >= reading.known || reading.valued == 0)
         return false;
     // Every entry of a TIFF type: the first entry's type, read in the other
@@ -196,7 +200,8 @@ bool Spend(VelmoraChangeSearch &search, uint64_t units)
 bool PaidReads(VelmoraChangeSearch &search, const Block &block, uint32_t directory)
 {
     uint32_t examined = 0;
-    const bool reads = Reads(block, directory, examined);
+    Reading reading;
+    const bool reads = Reads(block, directory, examined, reading);
     return Spend(search, 1 + examined) && reads;
 }
 
@@ -286,6 +291,8 @@ constexpr uint32_t MostDirectories = 64;
 // The other TIFF headers looked at in a block: a thumbnail's, a maker
 // note's, the next block's.
 constexpr uint32_t MostHeaders = 8;
+// The tables too odd to read looked at in a block.
+constexpr uint32_t MostOddTables = 64;
 
 struct Directory {
     uint32_t offset;
@@ -382,7 +389,9 @@ Holding HeldBy(const Block &block, const Directory &directory, uint32_t offset, 
             thumbnailAt = true;
         } else if (tag == 0x0202)
             thumbnailLength = value;
-        else if (valueLength > 4 && Within(offset, length, value, valueLength)) {
+        // A value over the block's own header is none that holds anything
+        // (an odd entry of type IFD and a count, pointing to 0).
+        else if (valueLength > 4 && value >= sizeof RewrittenTiffHeader && Within(offset, length, value, valueLength)) {
             span = {block.start + value, block.start + value + valueLength};
             return tag == 0x927C ? Holding::OwnBlock : Holding::Value;
         }
@@ -481,7 +490,13 @@ struct Survey {
     uint32_t count;
     uint32_t own;     // the directories standing before another block's header
     uint64_t members; // by index
+    uint64_t held;    // inside a table, value or thumbnail of another one, by index
     uint32_t entries; // of all the directories
+    // Tables that fit with values inside, an entry holding one, and as
+    // many entries of a TIFF type as of unknown ones, and yet do not read:
+    // each may be a first directory too odd to read.
+    uint32_t odd[MostOddTables];
+    uint32_t oddCount;
 };
 
 // Surveys the big-endian block; false where it cannot be told apart: more
@@ -498,6 +513,7 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
     Directory *directories = survey.directories;
     uint32_t headers[MostHeaders];
     uint32_t count = 0, headerCount = 0, entries = 0;
+    survey.oddCount = 0;
     for (uint32_t at = VelmorasFirstDirectory; Inside(block, at, sizeof RewrittenTiffHeader) && at < end; at++) {
         if (!Spend(search, 1))
             return false;
@@ -506,8 +522,21 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
                 headers[headerCount++] = at;
             continue;
         }
-        if (!Inside(block, at, SmallestDirectory) || !PaidReads(search, block, at))
+        if (!Inside(block, at, SmallestDirectory))
             continue;
+        uint32_t examined = 0;
+        Reading reading;
+        const bool reads = Reads(block, at, examined, reading);
+        if (!Spend(search, 1 + examined))
+            return false;
+        if (!reads) {
+            if (reading.fits && reading.valued != 0 && reading.odd <= reading.known) {
+                if (survey.oddCount == MostOddTables)
+                    return false;
+                survey.odd[survey.oddCount++] = at;
+            }
+            continue;
+        }
         if (count == MostDirectories)
             return false;
         Describe(block, at, directories[count]);
@@ -565,6 +594,7 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
     survey.count = count;
     survey.own = own;
     survey.members = members;
+    survey.held = held;
     survey.entries = entries;
     return true;
 }
@@ -658,6 +688,8 @@ bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool boun
 //    cannot be told from a rewritten copy, and nothing is proven.
 // 10. Nothing outside the members points to it, and no later change that
 //    could not be put back lies there (see RefutedElsewhere).
+// 11. No table outside the members fits with values, as a directory too
+//    odd to read would.
 uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_t end, bool bounded)
 {
     const Block block = BlockAt(search.buffer, search.size, k, TiffByteOrder::BigEndian);
@@ -699,6 +731,11 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_
     if (first == count)
         return FirstDirectoryUnproven;
     const uint32_t proven = live == count ? first : live;
+    // One inside a value or the thumbnail of another directory may be that
+    // value's own, even where that one cannot vouch for it (each inside
+    // the other): nothing is proven.
+    if (survey.held >> proven & 1)
+        return FirstDirectoryUnproven;
     if (!Spend(search, uint64_t{directories[proven].offset} * entries) ||
         !GapAccounted(block, directories, count, members, directories[proven].offset))
         return FirstDirectoryUnproven;
@@ -707,6 +744,18 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_
             return FirstDirectoryUnproven;
     if (RefutedElsewhere(search, block, bounded, end - k, survey, directories[proven]))
         return FirstDirectoryUnproven;
+    // A table too odd to read that no member holds may be the first
+    // directory itself (a few entries, half of unknown types), beside a
+    // lookalike that only looks first.
+    if (!Spend(search, uint64_t{survey.oddCount} * entries))
+        return FirstDirectoryUnproven;
+    for (uint32_t t = 0; t < survey.oddCount; t++) {
+        bool held = false;
+        for (uint32_t d = 0; d < count && !held; d++)
+            held = (members >> d & 1) && Holds(block, directories[d], survey.odd[t], 1);
+        if (!held)
+            return FirstDirectoryUnproven;
+    }
     return directories[proven].offset;
 }
 
@@ -894,12 +943,13 @@ bool DirectoryReads(const uint8_t *buffer, uint32_t size, uint32_t tiffStart, ui
                     TiffByteOrder order)
 {
     uint32_t examined = 0;
-    return Reads(BlockAt(buffer, size, tiffStart, order), directory, examined);
+    Reading reading;
+    return Reads(BlockAt(buffer, size, tiffStart, order), directory, examined, reading);
 }
 
 void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer, uint32_t size)
 {
-    search = {buffer, size, 0, 0, 0};
+    search = {buffer, size, 0, 0, 0, NoPlace};
     if (size <= TailNeverChanged || size > LargestChangedSize || buffer[0] != 0xFF || buffer[1] != 0xD8)
         return;
     // Places run from 1 to size - 101; only those before the first
@@ -915,6 +965,15 @@ void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer
         if (lastPlace + 1 < search.below)
             search.below = lastPlace + 1;
     }
+    // Velmora's rule changes a big-endian header wherever it stands, even
+    // over the end of a segment and the next one's marker; from there on
+    // the segments followed so far are lost.
+    const uint32_t walkFailure = FindSegmentWalkFailure(buffer, size);
+    if (walkFailure != ImageDataStartUnknown && walkFailure > 2)
+        for (uint32_t p = walkFailure < sizeof RewrittenTiffHeader ? 1 : walkFailure - 7;
+             p <= walkFailure && p + sizeof RewrittenTiffHeader <= size && search.segmentsLostAfter == NoPlace; p++)
+            if (HasVelmorasBytes(buffer, p))
+                search.segmentsLostAfter = p;
     search.work = size < (0xFFFFFFFFu - WorkAtLeast) / WorkPerByte ? WorkAtLeast + WorkPerByte * size : 0xFFFFFFFFu;
 }
 
@@ -937,7 +996,9 @@ VelmoraChange NextVelmoraChange(VelmoraChangeSearch &search)
         const bool inSegment = SegmentOf(search, k, payload, end);
         Span holder = {0, search.size};
         const Enclosure enclosure =
-            inSegment ? EncloseInSegment(search, k, payload, end, holder) : Enclose(search, k, holder);
+            inSegment                       ? EncloseInSegment(search, k, payload, end, holder)
+            : k > search.segmentsLostAfter ? Enclosure::Data
+                                           : Enclose(search, k, holder);
         // The block ends with its segment or with what holds it, whichever
         // ends first.
         if (holder.end < end)

@@ -146,6 +146,7 @@ struct LayoutCase {
     const char *name;
     Bytes file;
     uint32_t imageDataStart; // or ImageDataStartUnknown
+    uint32_t walkFailure = ImageDataStartUnknown; // where the walk could not go on
 };
 
 void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
@@ -167,19 +168,20 @@ std::vector<LayoutCase> Layouts()
         // The first and the last restart marker alone, each read as no
         // segment of its own.
         {"RestartMarkersD0AndD7", Spliced(base, kBaselineScan, {0xFF, 0xD0, 0xFF, 0xD7}), kBaselineScan + 4},
-        {"NoMarkerWhereOneMustStand", Replaced(base, 20, {0x12}), unknown},
-        {"StuffedByteAsMarker", Replaced(base, 21, {0x00}), unknown},
-        {"LengthZero", Replaced(base, 22, {0x00, 0x00}), unknown},
-        {"LengthOne", Replaced(base, 22, {0x00, 0x01}), unknown},
-        {"LengthPastTheEnd", Replaced(base, 22, {0xFF, 0xF0}), unknown},
+        {"NoMarkerWhereOneMustStand", Replaced(base, 20, {0x12}), unknown, 20},
+        {"StuffedByteAsMarker", Replaced(base, 21, {0x00}), unknown, 20},
+        {"LengthZero", Replaced(base, 22, {0x00, 0x00}), unknown, 20},
+        {"LengthOne", Replaced(base, 22, {0x00, 0x01}), unknown, 20},
+        {"LengthPastTheEnd", Replaced(base, 22, {0xFF, 0xF0}), unknown, 20},
         // Read as standalone, or as a segment of length 2: either would lead on to the scan.
-        {"EndOfImageBeforeScan", Spliced(base, kBaselineScan, {0xFF, 0xD9}), unknown},
-        {"EndOfImageThenBytes", Spliced(base, kBaselineScan, {0xFF, 0xD9, 0x00, 0x02}), unknown},
-        {"EndOfFileBeforeScan", Cat(Bytes(base.begin(), base.begin() + kBaselineScan), longComment), unknown},
+        {"EndOfImageBeforeScan", Spliced(base, kBaselineScan, {0xFF, 0xD9}), unknown, kBaselineScan},
+        {"EndOfImageThenBytes", Spliced(base, kBaselineScan, {0xFF, 0xD9, 0x00, 0x02}), unknown, kBaselineScan},
+        {"EndOfFileBeforeScan", Cat(Bytes(base.begin(), base.begin() + kBaselineScan), longComment), unknown,
+         kBaselineScan + 224},
         {"EndOfFileInsideFill", Cat(Cat(Bytes(base.begin(), base.begin() + kBaselineScan), longComment), {0xFF, 0xFF}),
-         unknown},
+         unknown, kBaselineScan + 224},
         {"EndOfFileInsideLength", Cat(Cat(Bytes(base.begin(), base.begin() + kBaselineScan), longComment), {0xFF, 0xE1, 0x00}),
-         unknown},
+         unknown, kBaselineScan + 224},
     };
 }
 
@@ -192,6 +194,7 @@ TEST_P(ImageDataTest, WalkBoundsTheRule)
 {
     const LayoutCase &c = GetParam();
     EXPECT_EQ(c.imageDataStart, FindImageDataStart(c.file.data(), static_cast<uint32_t>(c.file.size())));
+    EXPECT_EQ(c.walkFailure, FindSegmentWalkFailure(c.file.data(), static_cast<uint32_t>(c.file.size())));
 
     const size_t planted = c.file.size() - 101;
     const Bytes input = With(c.file, planted, kBigEndianHeader);
