@@ -12,8 +12,10 @@
 // original byte for byte. Allowed otherwise are the rule's stated limits,
 // where the photo cannot tell: a header that pointed past bytes reading as
 // a directory at 8 gets 8, as nothing tells it from one that pointed
-// there; and a change over bytes that read as a genuine little-endian
-// directory at 8 looks like no change.
+// there; a change over bytes that read as a genuine little-endian
+// directory at 8 looks like no change; and a genuine little-endian header
+// (a maker note's, in a layout of its own) over bytes that read as a
+// big-endian directory at 8 looks like one that a further run changed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -624,6 +626,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The restore program's one search from the back, putting back each
     // change it can prove as it is met.
     bool restored = false, unproven = false, beyondTheRule = false;
+    uint32_t furtherRuns = 0;
+    Bytes alternative = original;
     VelmoraChangeSearch search;
     StartVelmoraChangeSearch(search, photo.data(), length);
     for (;;) {
@@ -636,11 +640,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         uint8_t header[8];
         RestoredTiffHeader(change.firstDirectory, header);
-        // Nothing written where Velmora's rule wrote nothing (nowhere at
-        // all when it found nothing), and only the bytes that stood there.
-        Check(std::find(changed.begin(), changed.end(), change.place) != changed.end());
-        const bool right = std::equal(header, header + 8, original.begin() + change.place);
-        Check(right || (change.firstDirectory == 8 && PointedPastADirectoryAt8(original, change.place)));
+        // Nothing written where Velmora's rule wrote nothing, and only the
+        // bytes that stood there; unless what stood there were Velmora's
+        // own bytes, a genuine little-endian header that a further run of
+        // Velmora's could have made (checked below).
+        const bool velmoras = std::find(changed.begin(), changed.end(), change.place) != changed.end();
+        Check(velmoras || std::equal(kVelmoraBytes, kVelmoraBytes + 8, original.begin() + change.place));
+        furtherRuns += !velmoras;
+        if (!velmoras)
+            std::copy(header, header + 8, alternative.begin() + change.place);
+        const bool right = velmoras && std::equal(header, header + 8, original.begin() + change.place);
+        Check(right || !velmoras || (change.firstDirectory == 8 && PointedPastADirectoryAt8(original, change.place)));
         beyondTheRule = beyondTheRule || !right;
         std::copy(header, header + 8, photo.begin() + change.place);
         restored = true;
@@ -651,5 +661,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // same runs turn that file into the very same photo.
     if (restored && !unproven && !beyondTheRule && photo != original)
         Check(TurnsInto(photo, runs, changedPhoto));
+    // A write over a genuine header: the original with what the restore
+    // wrote there must be one that Velmora, run that much more often,
+    // turns into the very same photo, as the restore cannot know how often
+    // it ran.
+    if (furtherRuns != 0)
+        Check(TurnsInto(alternative, runs + furtherRuns, changedPhoto));
     return 0;
 }
