@@ -646,7 +646,8 @@ LONG WidthIn(HFONT font, const std::string &line)
 // them ends further left than before, and the shorter Chinese line (a
 // Chinese character is wider in the list's font) stays within it. Each
 // time, the list is scrolled sideways to the newest line's result, in the
-// font it shows then; a short line after long ones shows from its start.
+// font it shows then; a short line after long ones shows from its start,
+// and a long one not the widest exactly to its end.
 TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
 {
     ASSERT_EQ(936u, GetACP()) << "the texts are code-page-936 bytes";
@@ -688,10 +689,21 @@ TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
             ExpectNewestLineInView(list);
             ExpectNewestResultInView(list, font, HorizontalPosition(list));
         }
+        // The Chinese line, wider than the list but not the widest, scrolled
+        // to no further than its end: as far from the list's right edge as
+        // the widest line's end is from the scroll range's.
+        const std::string chineseLine = ResultLine(chinese, false);
+        const LONG endRoom =
+            static_cast<LONG>(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0)) - WidthIn(font, wideLine);
+        RECT client{};
+        GetClientRect(list, &client);
+        ASSERT_GT(WidthIn(font, chineseLine) + endRoom, client.right);
+        DropOn(dialog, {chinese});
+        EXPECT_EQ(WidthIn(font, chineseLine) + endRoom - client.right, HorizontalPosition(list));
     }
     EXPECT_EQ((std::vector<std::string>{kHintLine, ResultLine(chinese, false), ResultLine(wide, true),
                                         ResultLine(wide, false), ResultLine("a.jpg", false),
-                                        ResultLine(wide, false)}),
+                                        ResultLine(wide, false), ResultLine(chinese, false)}),
               ListLines(list));
     DestroyWindow(dialog);
     Pump(nullptr, 0);
