@@ -232,17 +232,6 @@ std::vector<FaultCase> Cases()
              i.reason = kReasonCouldNotRead;
              return true;
          }},
-        // A path over 255 bytes whose first 255 bytes name an existing JPEG:
-        // that JPEG must never be opened in its place.
-        {"path over 255 bytes", [](const TempFolder &f, Item &i) {
-             const std::string prefix = f.Path("");
-             const std::string shortPath = prefix + std::string(255 - prefix.size() - 4, 'p') + ".jpg";
-             MakeFile(f, i, shortPath.substr(prefix.size()), ExifJpeg(), Expect::NotChanged);
-             i.given = Widen(shortPath + std::string(45, 'x'));
-             i.fails = true;
-             i.reason = kReasonPathTooLong;
-             return true;
-         }},
         // Thai letters have no place in code page 936: the ANSI path the
         // program sees names no file, and holds '?' in their place.
         {"name outside code page 936", [](const TempFolder &f, Item &i) {
@@ -258,6 +247,19 @@ std::vector<FaultCase> Cases()
              i.before = jpeg;
              i.size = jpeg.size();
              return written == jpeg.size();
+         }},
+        // A path over 255 bytes whose first 255 bytes name an existing JPEG:
+        // that JPEG must never be opened in its place. Last of the files that
+        // batch mode names: its lines fill a third of the box's list, and
+        // here the list keeps room for every file before it.
+        {"path over 255 bytes", [](const TempFolder &f, Item &i) {
+             const std::string prefix = f.Path("");
+             const std::string shortPath = prefix + std::string(255 - prefix.size() - 4, 'p') + ".jpg";
+             MakeFile(f, i, shortPath.substr(prefix.size()), ExifJpeg(), Expect::NotChanged);
+             i.given = Widen(shortPath + std::string(45, 'x'));
+             i.fails = true;
+             i.reason = kReasonPathTooLong;
+             return true;
          }},
     };
 }

@@ -3,7 +3,8 @@
 one Velmora changed (put back), one it never changed (needed nothing), one
 holding Velmora's bytes over no directory (not proven, left as it is), and
 one whose EXIF block Velmora changed and whose later block holds such
-bytes (partly put back), and on a path where no file is. Each path gets
+bytes (partly put back), one `cp` cannot read for the script's copy (could
+not be read), and on a path where no file is. Each path gets
 the line that says what happened to it, the files hold what they should,
 and the exit code is 1, explained as such; the file the run left alone is
 not run on again. A run on the first two alone ends with 0, explained as
@@ -60,8 +61,17 @@ FILES = {
     "original.jpg": (ORIGINAL, ORIGINAL, "needed nothing:"),
     "loose.jpg": (photo(LOOSE), photo(LOOSE), "not proven, left as it is:"),
     "partly.jpg": (changed(photo(EXIF, LOOSE)), photo(EXIF, LOOSE), "partly put back:"),
+    # Root reads every file, so a `cp` early on PATH refuses this one, as
+    # for a user without the right to read it.
+    "unreadable.jpg": (ORIGINAL, ORIGINAL, "could not be read:"),
     "missing.jpg": (None, None, "not a file, left alone:"),
 }
+CP_REFUSING_UNREADABLE = """#!/bin/sh
+for arg; do
+  case "$arg" in */unreadable.jpg) echo "cp: cannot open '$arg' for reading: Permission denied" >&2; exit 1 ;; esac
+done
+exec {cp} "$@"
+"""
 NOT_WHOLE = ("exit code 1: a file is not whole: a change could not be confirmed (无法确认, 部分还原),"
              " or it could not be opened, read or written")
 ALL_WHOLE = "exit code 0: every file was put back or had nothing to put back"
@@ -72,7 +82,7 @@ RUNS = [
 ]
 
 
-def check_run(source, base, names, code, explanation):
+def check_run(source, base, tools, names, code, explanation):
     paths = [os.path.join(base, name) for name in names]
     for path in paths:
         before = FILES[os.path.basename(path)][0]
@@ -80,6 +90,7 @@ def check_run(source, base, names, code, explanation):
             with open(path, "wb") as f:
                 f.write(before)
     headless = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    headless["PATH"] = tools + os.pathsep + headless["PATH"]
     result = subprocess.run(["bash", os.path.join(source, "scripts", "restore.sh"), *paths],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=headless, timeout=300)
     output = result.stdout.decode("utf-8", "replace")
@@ -116,7 +127,13 @@ def main():
     args = parser.parse_args()
     base = tempfile.mkdtemp(prefix="velmora-outcomes-")
     try:
-        problems = [p for run in RUNS for p in check_run(args.source, base, *run)]
+        tools = os.path.join(base, "tools")
+        os.mkdir(tools)
+        cp = os.path.join(tools, "cp")
+        with open(cp, "w") as f:
+            f.write(CP_REFUSING_UNREADABLE.format(cp=shutil.which("cp")))
+        os.chmod(cp, 0o755)
+        problems = [p for run in RUNS for p in check_run(args.source, base, tools, *run)]
     finally:
         shutil.rmtree(base, ignore_errors=True)
     print("\n".join(problems))

@@ -53,14 +53,14 @@ void Pump(HWND dialog, DWORD ms)
 
 // A path of exactly `bytes` bytes in `folder`: a name of repeated `unit`
 // (one or two bytes), topped up with '_', then ".jpg".
-std::string PathOfLength(const TempFolder &folder, size_t bytes, const std::string &unit)
+std::string PathOfLength(const std::string &folder, size_t bytes, const std::string &unit)
 {
-    const size_t room = bytes - folder.Folder().size() - 1 - 4;
+    const size_t room = bytes - folder.size() - 1 - 4;
     std::string name;
     while (name.size() + unit.size() <= room)
         name += unit;
     name.append(room - name.size(), '_');
-    return folder.Path(name + ".jpg");
+    return folder + "\\" + name + ".jpg";
 }
 
 // What the screen shows of the dialog's client area, pixel by pixel.
@@ -284,15 +284,19 @@ TEST_F(DialogTest, DroppedPathOver255BytesIsNotOpened)
         std::string cutTarget; // the path cut on a whole character, a matching JPEG
         std::string dropped;   // the same, continued
     };
-    const std::string ascii = PathOfLength(folder_, 255, "a");
-    const std::string chinese = PathOfLength(folder_, 255, "\xD5\xD5"); // 照...
-    const std::string split = PathOfLength(folder_, 254, "\xD5\xD5");
+    const std::string ascii = PathOfLength(folder_.Folder(), 255, "a");
+    // Their names in a folder of its own keep within the 255 bytes that
+    // a Linux file name holds: a Chinese character takes 3 of them in UTF-8.
+    const std::string photos = folder_.Path("\xB9\xFA\xC7\xEC\xBD\xDA\xD5\xD5\xC6\xAC"); // 国庆节照片
+    ASSERT_TRUE(CreateDirectoryA(photos.c_str(), nullptr));
+    const std::string chinese = PathOfLength(photos, 255, "\xD5\xD5"); // 照...
+    const std::string split = PathOfLength(photos, 254, "\xD5\xD5");
     const LongCase cases[] = {
         {ascii, ascii + "x"},
         {chinese, chinese + "\xC6\xAC"}, // 片
         {split, split + "\xD5\xD5\xC6\xAC"}, // 照 across byte 255, 片
     };
-    const std::string fitting = PathOfLength(folder_, 255, "b");
+    const std::string fitting = PathOfLength(folder_.Folder(), 255, "b");
     ASSERT_LT(MultiByteToWideChar(CP_ACP, 0, cases[1].dropped.c_str(), -1, nullptr, 0), 256)
         << "the Chinese path has fewer than 256 characters";
 
@@ -333,7 +337,7 @@ TEST_F(DialogTest, DroppedPathOver255BytesIsNotOpened)
 // dialog; with nothing selected there is no box.
 TEST_F(DialogTest, DoubleClickShowsTheSelectedLineInABox)
 {
-    const std::string longest = PathOfLength(folder_, 255, "c");
+    const std::string longest = PathOfLength(folder_.Folder(), 255, "c");
     WriteBytes(longest, LittleEndianJpeg());
     Drop({longest});
     ASSERT_EQ(2u, Lines().size());
@@ -642,13 +646,14 @@ LONG WidthIn(HFONT font, const std::string &line)
 // them ends further left than before, and the shorter Chinese line (a
 // Chinese character is wider in the list's font) stays within it. Each
 // time, the list is scrolled sideways to the newest line's result, in the
-// font it shows then; a short line after long ones shows from its start.
+// font it shows then; a short line after long ones shows from its start,
+// and a long one not the widest exactly to its end.
 TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
 {
     ASSERT_EQ(936u, GetACP()) << "the texts are code-page-936 bytes";
     TempFolder folder;
-    const std::string wide = PathOfLength(folder, 200, "r");
-    const std::string chinese = PathOfLength(folder, 120, "\xD5\xD5"); // 照...
+    const std::string wide = PathOfLength(folder.Folder(), 200, "r");
+    const std::string chinese = PathOfLength(folder.Folder(), 120, "\xD5\xD5"); // 照...
     WriteBytes(wide, ExifJpeg());
     AppState.hInstance = GetModuleHandleA(nullptr);
     HWND dialog = CreateDialogParamA(AppState.hInstance, "MyDialog", nullptr, MainDialogProc, 0);
@@ -684,10 +689,21 @@ TEST(DialogListFont, ScrollRangeFollowsTheFontTheListDrawsWith)
             ExpectNewestLineInView(list);
             ExpectNewestResultInView(list, font, HorizontalPosition(list));
         }
+        // The Chinese line, wider than the list but not the widest, scrolled
+        // to no further than its end: as far from the list's right edge as
+        // the widest line's end is from the scroll range's.
+        const std::string chineseLine = ResultLine(chinese, false);
+        const LONG endRoom =
+            static_cast<LONG>(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0)) - WidthIn(font, wideLine);
+        RECT client{};
+        GetClientRect(list, &client);
+        ASSERT_GT(WidthIn(font, chineseLine) + endRoom, client.right);
+        DropOn(dialog, {chinese});
+        EXPECT_EQ(WidthIn(font, chineseLine) + endRoom - client.right, HorizontalPosition(list));
     }
     EXPECT_EQ((std::vector<std::string>{kHintLine, ResultLine(chinese, false), ResultLine(wide, true),
                                         ResultLine(wide, false), ResultLine("a.jpg", false),
-                                        ResultLine(wide, false)}),
+                                        ResultLine(wide, false), ResultLine(chinese, false)}),
               ListLines(list));
     DestroyWindow(dialog);
     Pump(nullptr, 0);
@@ -796,7 +812,8 @@ TEST_F(ChosenFilesTest, AnswerThatDidNotFitShowsABoxAndChangesNothing)
 // same choice are patched.
 TEST_F(ChosenFilesTest, ChosenPathTooLongForThePathBufferIsNotOpened)
 {
-    const std::string cutAlone = PathOfLength(folder_, 255, "a"), cutJoined = PathOfLength(folder_, 255, "b");
+    const std::string cutAlone = PathOfLength(folder_.Folder(), 255, "a");
+    const std::string cutJoined = PathOfLength(folder_.Folder(), 255, "b");
     const std::string fits = folder_.Path("fits.jpg");
     for (const std::string &path : {cutAlone, cutJoined, fits})
         WriteBytes(path, ExifJpeg());

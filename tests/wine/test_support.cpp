@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace velmora_test {
@@ -178,8 +179,11 @@ TempFolder::TempFolder()
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("velmora-") + (test ? test->name() : "test") + "-" +
-                       std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
+    // Of one length whatever the process id and the uptime: the paths in it
+    // decide how the boxes lay out the lists that name them.
+    char unique[18];
+    snprintf(unique, sizeof unique, "%08lX-%08lX", GetCurrentProcessId(), GetTickCount());
+    std::string name = std::string("velmora-") + (test ? test->name() : "test") + "-" + unique;
     std::replace(name.begin(), name.end(), '/', '_');
     folder_ = std::string(temp) + name;
     CreateDirectoryA(folder_.c_str(), nullptr);
