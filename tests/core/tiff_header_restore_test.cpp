@@ -153,6 +153,14 @@ std::vector<RestoreCase> CameraCases()
     const uint32_t noteAt = static_cast<uint32_t>(Find(withNote, makerNote));
     cases.push_back({"MakerNoteUnchangedOneRun", withNote, 1, {{12, 8}}, withNote});
     cases.push_back({"MakerNoteChangedSecondRun", withNote, 2, {{12, 8}}, With(withNote, noteAt, kLittleEndianHeader)});
+    // A maker note of a big-endian block of its own whose first directory
+    // stands behind zero bytes: a maker's layout may hold a lookalike
+    // there, so inside the note only one at 8 is proven.
+    const Bytes paddedNote = CameraTiff(true, 4);
+    const Bytes withPaddedNote = Photo({Exif(CameraTiff(true, 0, paddedNote))});
+    const uint32_t paddedNoteAt = static_cast<uint32_t>(Find(withPaddedNote, paddedNote));
+    cases.push_back({"MakerNoteWithItsFirstDirectoryAt12ChangedSecondRun", withPaddedNote, 2,
+                     {{paddedNoteAt, kUnproven}, {12, 8}}, With(withPaddedNote, paddedNoteAt, kLittleEndianHeader)});
     const Bytes littleWithNote = Photo({Exif(CameraTiff(false, 0, makerNote))});
     const uint32_t littleNoteAt = static_cast<uint32_t>(Find(littleWithNote, makerNote));
     cases.push_back({"MakerNoteInLittleEndianPhoto", littleWithNote, 1, {},
