@@ -533,13 +533,21 @@ std::vector<RestoreCase> LayoutCases()
     // Changed twice: the photo's header, then its thumbnail's. Each is put
     // back, the thumbnail's block ending with the thumbnail; so too behind
     // a Nikon's little-endian maker note, whose header stands between the
-    // thumbnail and the photo's but holds nothing of it.
-    for (const bool nikon : {false, true}) {
-        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif(nikon ? NikonMakerNote() : Bytes{}))});
+    // thumbnail and the photo's but holds nothing of it, and where the
+    // thumbnail's EXIF comes behind a JFIF segment of its own, its
+    // segments followed to it.
+    struct Thumbnailed {
+        const char *name;
+        Bytes makerNote;
+        Bytes thumbnailHead;
+    };
+    for (const Thumbnailed &c : {Thumbnailed{"ThumbnailsOwnExifChangedSecondRun", {}, {}},
+                                 Thumbnailed{"ThumbnailsOwnExifChangedSecondRunBehindANikonMakerNote",
+                                             NikonMakerNote(), {}},
+                                 Thumbnailed{"ThumbnailsOwnExifBehindItsJfifChangedSecondRun", {}, kJfif}}) {
+        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif(c.makerNote, c.thumbnailHead))});
         const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
-        cases.push_back({nikon ? "ThumbnailsOwnExifChangedSecondRunBehindANikonMakerNote"
-                               : "ThumbnailsOwnExifChangedSecondRun",
-                         photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
+        cases.push_back({c.name, photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
     }
     // Its length (0x0202) running past the buffer, it is no thumbnail: its
     // header is bytes of the EXIF segment, and its directories, read from
