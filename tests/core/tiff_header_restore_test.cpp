@@ -501,6 +501,17 @@ std::vector<RestoreCase> LayoutCases()
             cases.push_back({"BlockBehindA17ByteIdentifier", photo, 1, {{at, kUnproven}},
                              With(photo, at, kLittleEndianHeader)});
     }
+    // A little-endian block's bytes without its mark right behind such an
+    // identifier are no block: its big-endian maker note, changed, is data
+    // of the segment.
+    {
+        const Bytes note = CameraTiff(true);
+        const Bytes unmarked = With(CameraTiff(false, 0, note), 0, Bytes(4, 'A'));
+        const Bytes photo = Photo({Segment(0xE1, std::string(16, 'A'), unmarked)});
+        const uint32_t at = static_cast<uint32_t>(Find(photo, note));
+        cases.push_back({"UnmarkedBlockBehindA16ByteIdentifier", photo, 1, {{at, kUnproven}},
+                         With(photo, at, kLittleEndianHeader)});
+    }
     // An identifier holding a little-endian TIFF mark: that mark starts the
     // segment's block, and the header behind it is bytes of that block.
     {
