@@ -531,15 +531,26 @@ std::vector<RestoreCase> LayoutCases()
     // holding a directory: the block ends with its segment, so nothing
     // behind it says what the header held (8, not the comment's 12). So
     // too where the EXIF segment is the 64th, the last one followed.
-    for (const size_t segmentsBefore : {0u, 63u}) {
-        const Bytes tiff = With(CameraTiff(true, 4), 4, t.U32(8));
-        std::vector<Bytes> segments(segmentsBefore, Segment(0xE3, "", {}));
-        segments.push_back(Exif(Bytes(tiff.begin(), tiff.begin() + 8)));
-        segments.push_back(Segment(0xFE, "", Bytes(tiff.begin() + 12, tiff.end())));
+    // So too where the comment's directory stands at 26 behind zeros, an
+    // undefined value of it over the comment's marker and length: read on
+    // past the segment, that block would prove 26.
+    struct EndingWithItsHeader {
+        const char *name;
+        size_t segmentsBefore;
+        Bytes tiff;
+    };
+    for (const EndingWithItsHeader &c :
+         {EndingWithItsHeader{"ExifSegmentEndingWithItsHeader", 0, With(CameraTiff(true, 4), 4, t.U32(8))},
+          EndingWithItsHeader{"ExifAs64thSegmentEndingWithItsHeader", 63, With(CameraTiff(true, 4), 4, t.U32(8))},
+          EndingWithItsHeader{"ExifSegmentEndingWithItsHeaderValueOverTheNextMarker", 0,
+                              t.Block({{{t.Short(0x0112, 1), {0x02BC, 7, 18, t.U32(8)}}}}, 18)}}) {
+        std::vector<Bytes> segments(c.segmentsBefore, Segment(0xE3, "", {}));
+        const Bytes header(c.tiff.begin(), c.tiff.begin() + 8);
+        segments.push_back(Exif(header));
+        segments.push_back(Segment(0xFE, "", Bytes(c.tiff.begin() + 12, c.tiff.end())));
         const Bytes photo = Photo(segments);
-        const uint32_t at = static_cast<uint32_t>(Find(photo, kBigEndianHeader));
-        cases.push_back({segmentsBefore ? "ExifAs64thSegmentEndingWithItsHeader" : "ExifSegmentEndingWithItsHeader",
-                         photo, 1, {{at, kUnproven}}, With(photo, at, kLittleEndianHeader)});
+        const uint32_t at = static_cast<uint32_t>(Find(photo, header));
+        cases.push_back({c.name, photo, 1, {{at, kUnproven}}, With(photo, at, kLittleEndianHeader)});
     }
     // Changed twice: the photo's header, then its thumbnail's. Each is put
     // back, the thumbnail's block ending with the thumbnail; so too behind
