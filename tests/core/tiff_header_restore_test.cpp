@@ -183,6 +183,12 @@ std::vector<RestoreCase> CameraCases()
     // picture data, where Velmora never writes.
     const Bytes inScan = With(Photo({littleExif, Segment(0xDA, "", {1, 1, 0, 0, 0x3F, 0})}), 700, copy);
     cases.push_back({"PlaceInTheImageData", inScan, 0, {}, inScan});
+    // Eight bytes that end right where the image data starts are still
+    // before it: Velmora's bytes there, a comment of their own, are met.
+    const Bytes beforeScan =
+        Photo({littleExif, Segment(0xFE, "", kLittleEndianHeader), Segment(0xDA, "", {1, 1, 0, 0, 0x3F, 0})});
+    cases.push_back({"PlaceEndingWhereTheImageDataStarts", beforeScan, 0,
+                     {{static_cast<uint32_t>(2 + littleExif.size() + 4), kUnproven}}, beforeScan});
     return cases;
 }
 
