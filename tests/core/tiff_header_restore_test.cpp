@@ -673,6 +673,14 @@ std::vector<RestoreCase> RealCameraCases()
                                 : "BigEndianMakerNoteBehindAnOddLittleEndianIfd0WithAnIfdTypedPointer",
                photo, {{static_cast<uint32_t>(Find(photo, note)), 8}}, true);
     }
+    // A little-endian photo whose IFD0 stands at 10, as its header says:
+    // its big-endian maker note is found from there, and put back.
+    {
+        const Bytes note = CameraTiff(true);
+        const Bytes photo = Photo({Exif(CameraTiff(false, 2, note))});
+        oneRun("BigEndianMakerNoteInALittleEndianPhotoWithIfd0At10", photo,
+               {{static_cast<uint32_t>(Find(photo, note)), 8}}, true);
+    }
     untouched("GeotaggedLittleEndianPhoto", Photo({Exif(GeotaggedTiff(false))}));
     // A Nikon's little-endian maker note whose IFD0 holds Velmora's bytes
     // over a directory in an undefined value: bytes of that value, inside
