@@ -681,6 +681,13 @@ std::vector<RestoreCase> RealCameraCases()
         oneRun("BigEndianMakerNoteInALittleEndianPhotoWithIfd0At10", photo,
                {{static_cast<uint32_t>(Find(photo, note)), 8}}, true);
     }
+    // A little-endian photo whose thumbnail, in IFD1, holds big-endian
+    // EXIF of its own: found along IFD0's next offset, and put back.
+    {
+        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif({}, {}, false))});
+        oneRun("BigEndianThumbnailExifInALittleEndianPhoto", photo,
+               {{static_cast<uint32_t>(Find(photo, CameraTiff(true))), 8}}, true);
+    }
     untouched("GeotaggedLittleEndianPhoto", Photo({Exif(GeotaggedTiff(false))}));
     // A Nikon's little-endian maker note whose IFD0 holds Velmora's bytes
     // over a directory in an undefined value: bytes of that value, inside
