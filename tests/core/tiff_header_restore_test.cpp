@@ -161,6 +161,20 @@ std::vector<RestoreCase> CameraCases()
     const uint32_t paddedNoteAt = static_cast<uint32_t>(Find(withPaddedNote, paddedNote));
     cases.push_back({"MakerNoteWithItsFirstDirectoryAt12ChangedSecondRun", withPaddedNote, 2,
                      {{paddedNoteAt, kUnproven}, {12, 8}}, With(withPaddedNote, paddedNoteAt, kLittleEndianHeader)});
+    // A big-endian maker note changed by a second run, behind a comment of
+    // 200 bytes, another comment right behind the EXIF segment holding a
+    // directory whose value runs over IFD0 and the Exif directory: that
+    // directory lies past the block's segment and claims nothing of it.
+    {
+        const Tiff t(true);
+        const Bytes note = CameraTiff(true);
+        const Bytes overIfd0AndExif = t.Block({{{{0x02BC, 7, DirectorySize(7) + DirectorySize(5), t.U32(8)}}}});
+        const Bytes photo = Photo({Segment(0xFE, "", Bytes(200, 0)), Exif(CameraTiff(true, 0, note)),
+                                   Segment(0xFE, "", Bytes(overIfd0AndExif.begin() + 8, overIfd0AndExif.end()))});
+        const uint32_t exifAt = static_cast<uint32_t>(2 + 204 + 10);
+        cases.push_back({"MakerNoteChangedSecondRunDirectoryPastTheSegment", photo, 2,
+                         {{static_cast<uint32_t>(Find(photo, note)), 8}, {exifAt, 8}}, photo});
+    }
     const Bytes littleWithNote = Photo({Exif(CameraTiff(false, 0, makerNote))});
     const uint32_t littleNoteAt = static_cast<uint32_t>(Find(littleWithNote, makerNote));
     cases.push_back({"MakerNoteInLittleEndianPhoto", littleWithNote, 1, {},
