@@ -572,6 +572,25 @@ std::vector<RestoreCase> LayoutCases()
         const uint32_t at = static_cast<uint32_t>(Find(photo, header));
         cases.push_back({c.name, photo, 1, {{at, kUnproven}}, With(photo, at, kLittleEndianHeader)});
     }
+    // An EXIF segment whose length ends four bytes into its block's
+    // big-endian maker note, the note's first directory at 12 behind
+    // padding; between the block's header and its IFD0 at 16, a stray
+    // little-endian mark. A second run changes the note's header over the
+    // segment's end, where the segments are lost: the block around it,
+    // its own segment known, is read as that segment's, where a stray mark
+    // ends nothing, so the note is found as the note, where only a first
+    // directory at 8 is proven. (The block's own first directory, behind
+    // the stray bytes, is not proven either.)
+    {
+        const Bytes note = CameraTiff(true, 4);
+        const Bytes tiff = With(CameraTiff(true, 8, note), 8, {0x49, 0x49, 0x2A, 0x00, 0, 0, 0, 0});
+        const uint32_t noteInBlock = static_cast<uint32_t>(Find(tiff, note));
+        const Bytes exif = With(Exif(tiff), 2, t.U16(2 + 6 + noteInBlock + 4));
+        const Bytes photo = Photo({exif}, 1500);
+        cases.push_back({"MakerNoteChangedSecondRunOverTheSegmentsEnd", photo, 2,
+                         {{12 + noteInBlock, kUnproven}, {12, kUnproven}},
+                         With(With(photo, 12, kLittleEndianHeader), 12 + noteInBlock, kLittleEndianHeader)});
+    }
     // Changed twice: the photo's header, then its thumbnail's. Each is put
     // back, the thumbnail's block ending with the thumbnail; so too behind
     // a Nikon's little-endian maker note, whose header stands between the
