@@ -591,6 +591,26 @@ std::vector<RestoreCase> LayoutCases()
                          {{12 + noteInBlock, kUnproven}, {12, kUnproven}},
                          With(With(photo, 12, kLittleEndianHeader), 12 + noteInBlock, kLittleEndianHeader)});
     }
+    // So too where the note holds a lookalike of one entry behind its
+    // directories, then a stray little-endian mark, then the directory
+    // IFD1 leads on to, whose value holds the lookalike: the note's end is
+    // known, the mark ends nothing, the lookalike is no second first
+    // directory, and the note's header is put back.
+    {
+        std::vector<Directory> directories = CameraDirectories(true);
+        directories.push_back({{t.Short(0x0112, 1)}});
+        const uint32_t lookalike = 8 + DirectorySize(7) + DirectorySize(4) + DirectorySize(4);
+        const Bytes holder = t.Block({{{{0x02BC, 7, DirectorySize(1), t.U32(lookalike)}}}});
+        directories[2].next = static_cast<uint32_t>(t.Block(directories).size()) + 8;
+        const Bytes note = Cat(Cat(t.Block(directories), {0x49, 0x49, 0x2A, 0x00, 0, 0, 0, 0}),
+                               Bytes(holder.begin() + 8, holder.end()));
+        const Bytes tiff = CameraTiff(true, 0, note);
+        const uint32_t noteInBlock = static_cast<uint32_t>(Find(tiff, note));
+        const Bytes exif = With(Exif(tiff), 2, t.U16(2 + 6 + noteInBlock + 4));
+        const Bytes photo = Photo({exif}, 1500);
+        cases.push_back({"MakerNoteHoldingAStrayMarkChangedSecondRunOverTheSegmentsEnd", photo, 2,
+                         {{12 + noteInBlock, 8}, {12, 8}}, photo});
+    }
     // Changed twice: the photo's header, then its thumbnail's. Each is put
     // back, the thumbnail's block ending with the thumbnail; so too behind
     // a Nikon's little-endian maker note, whose header stands between the
