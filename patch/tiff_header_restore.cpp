@@ -443,10 +443,12 @@ void Link(const Block &block, Directory *directories, uint32_t count, uint64_t m
 // Whether the bytes from 8 up to the first directory are what a camera or
 // an editor leaves there: zero padding, a few bytes too short to hold a
 // directory that read as a table of entries of unknown types (a Pentax's
-// 00 01), or the tables and values of the block's own directories (the
+// 00 01), or the tables and values of the block's other directories (the
 // Exif directory at 8, an editor's old copy). Bytes of some other
 // layout there (a maker note's own) do not make a block whose first
-// directory lies further on.
+// directory lies further on, nor do the first directory's own values: a
+// lookalike's values may claim anything, even bytes a later change of
+// Velmora's broke.
 bool GapAccounted(const Block &block, const Directory *directories, uint32_t count, uint64_t members, uint32_t first)
 {
     // A table at 8 that fits the block with entries of TIFF types, where
@@ -476,7 +478,7 @@ bool GapAccounted(const Block &block, const Directory *directories, uint32_t cou
             continue;
         bool held = false;
         for (uint32_t d = 0; d < count && !held; d++)
-            held = (members >> d & 1) && Holds(block, directories[d], at, 1);
+            held = (members >> d & 1) && directories[d].offset != first && Holds(block, directories[d], at, 1);
         if (!held)
             return false;
     }

@@ -153,6 +153,28 @@ std::vector<RestoreCase> CameraCases()
     const uint32_t noteAt = static_cast<uint32_t>(Find(withNote, makerNote));
     cases.push_back({"MakerNoteUnchangedOneRun", withNote, 1, {{12, 8}}, withNote});
     cases.push_back({"MakerNoteChangedSecondRun", withNote, 2, {{12, 8}}, With(withNote, noteAt, kLittleEndianHeader)});
+    // A maker note of a big-endian block of its own whose first directory
+    // stands behind zero bytes: a maker's layout may hold a lookalike
+    // there, so inside the note only one at 8 is proven.
+    const Bytes paddedNote = CameraTiff(true, 4);
+    const Bytes withPaddedNote = Photo({Exif(CameraTiff(true, 0, paddedNote))});
+    const uint32_t paddedNoteAt = static_cast<uint32_t>(Find(withPaddedNote, paddedNote));
+    cases.push_back({"MakerNoteWithItsFirstDirectoryAt12ChangedSecondRun", withPaddedNote, 2,
+                     {{paddedNoteAt, kUnproven}, {12, 8}}, With(withPaddedNote, paddedNoteAt, kLittleEndianHeader)});
+    // A big-endian maker note changed by a second run, behind a comment of
+    // 200 bytes, another comment right behind the EXIF segment holding a
+    // directory whose value runs over IFD0 and the Exif directory: that
+    // directory lies past the block's segment and claims nothing of it.
+    {
+        const Tiff t(true);
+        const Bytes note = CameraTiff(true);
+        const Bytes overIfd0AndExif = t.Block({{{{0x02BC, 7, DirectorySize(7) + DirectorySize(5), t.U32(8)}}}});
+        const Bytes photo = Photo({Segment(0xFE, "", Bytes(200, 0)), Exif(CameraTiff(true, 0, note)),
+                                   Segment(0xFE, "", Bytes(overIfd0AndExif.begin() + 8, overIfd0AndExif.end()))});
+        const uint32_t exifAt = static_cast<uint32_t>(2 + 204 + 10);
+        cases.push_back({"MakerNoteChangedSecondRunDirectoryPastTheSegment", photo, 2,
+                         {{static_cast<uint32_t>(Find(photo, note)), 8}, {exifAt, 8}}, photo});
+    }
     const Bytes littleWithNote = Photo({Exif(CameraTiff(false, 0, makerNote))});
     const uint32_t littleNoteAt = static_cast<uint32_t>(Find(littleWithNote, makerNote));
     cases.push_back({"MakerNoteInLittleEndianPhoto", littleWithNote, 1, {},
@@ -175,6 +197,12 @@ std::vector<RestoreCase> CameraCases()
     // picture data, where Velmora never writes.
     const Bytes inScan = With(Photo({littleExif, Segment(0xDA, "", {1, 1, 0, 0, 0x3F, 0})}), 700, copy);
     cases.push_back({"PlaceInTheImageData", inScan, 0, {}, inScan});
+    // Eight bytes that end right where the image data starts are still
+    // before it: Velmora's bytes there, a comment of their own, are met.
+    const Bytes beforeScan =
+        Photo({littleExif, Segment(0xFE, "", kLittleEndianHeader), Segment(0xDA, "", {1, 1, 0, 0, 0x3F, 0})});
+    cases.push_back({"PlaceEndingWhereTheImageDataStarts", beforeScan, 0,
+                     {{static_cast<uint32_t>(2 + littleExif.size() + 4), kUnproven}}, beforeScan});
     return cases;
 }
 
@@ -493,6 +521,17 @@ std::vector<RestoreCase> LayoutCases()
             cases.push_back({"BlockBehindA17ByteIdentifier", photo, 1, {{at, kUnproven}},
                              With(photo, at, kLittleEndianHeader)});
     }
+    // A little-endian block's bytes without its mark right behind such an
+    // identifier are no block: its big-endian maker note, changed, is data
+    // of the segment.
+    {
+        const Bytes note = CameraTiff(true);
+        const Bytes unmarked = With(CameraTiff(false, 0, note), 0, Bytes(4, 'A'));
+        const Bytes photo = Photo({Segment(0xE1, std::string(16, 'A'), unmarked)});
+        const uint32_t at = static_cast<uint32_t>(Find(photo, note));
+        cases.push_back({"UnmarkedBlockBehindA16ByteIdentifier", photo, 1, {{at, kUnproven}},
+                         With(photo, at, kLittleEndianHeader)});
+    }
     // An identifier holding a little-endian TIFF mark: that mark starts the
     // segment's block, and the header behind it is bytes of that block.
     {
@@ -512,26 +551,84 @@ std::vector<RestoreCase> LayoutCases()
     // holding a directory: the block ends with its segment, so nothing
     // behind it says what the header held (8, not the comment's 12). So
     // too where the EXIF segment is the 64th, the last one followed.
-    for (const size_t segmentsBefore : {0u, 63u}) {
-        const Bytes tiff = With(CameraTiff(true, 4), 4, t.U32(8));
-        std::vector<Bytes> segments(segmentsBefore, Segment(0xE3, "", {}));
-        segments.push_back(Exif(Bytes(tiff.begin(), tiff.begin() + 8)));
-        segments.push_back(Segment(0xFE, "", Bytes(tiff.begin() + 12, tiff.end())));
+    // So too where the comment's directory stands at 26 behind zeros, an
+    // undefined value of it over the comment's marker and length: read on
+    // past the segment, that block would prove 26.
+    struct EndingWithItsHeader {
+        const char *name;
+        size_t segmentsBefore;
+        Bytes tiff;
+    };
+    for (const EndingWithItsHeader &c :
+         {EndingWithItsHeader{"ExifSegmentEndingWithItsHeader", 0, With(CameraTiff(true, 4), 4, t.U32(8))},
+          EndingWithItsHeader{"ExifAs64thSegmentEndingWithItsHeader", 63, With(CameraTiff(true, 4), 4, t.U32(8))},
+          EndingWithItsHeader{"ExifSegmentEndingWithItsHeaderValueOverTheNextMarker", 0,
+                              t.Block({{{t.Short(0x0112, 1), {0x02BC, 7, 18, t.U32(8)}}}}, 18)}}) {
+        std::vector<Bytes> segments(c.segmentsBefore, Segment(0xE3, "", {}));
+        const Bytes header(c.tiff.begin(), c.tiff.begin() + 8);
+        segments.push_back(Exif(header));
+        segments.push_back(Segment(0xFE, "", Bytes(c.tiff.begin() + 12, c.tiff.end())));
         const Bytes photo = Photo(segments);
-        const uint32_t at = static_cast<uint32_t>(Find(photo, kBigEndianHeader));
-        cases.push_back({segmentsBefore ? "ExifAs64thSegmentEndingWithItsHeader" : "ExifSegmentEndingWithItsHeader",
-                         photo, 1, {{at, kUnproven}}, With(photo, at, kLittleEndianHeader)});
+        const uint32_t at = static_cast<uint32_t>(Find(photo, header));
+        cases.push_back({c.name, photo, 1, {{at, kUnproven}}, With(photo, at, kLittleEndianHeader)});
+    }
+    // An EXIF segment whose length ends four bytes into its block's
+    // big-endian maker note, the note's first directory at 12 behind
+    // padding; between the block's header and its IFD0 at 16, a stray
+    // little-endian mark. A second run changes the note's header over the
+    // segment's end, where the segments are lost: the block around it,
+    // its own segment known, is read as that segment's, where a stray mark
+    // ends nothing, so the note is found as the note, where only a first
+    // directory at 8 is proven. (The block's own first directory, behind
+    // the stray bytes, is not proven either.)
+    {
+        const Bytes note = CameraTiff(true, 4);
+        const Bytes tiff = With(CameraTiff(true, 8, note), 8, {0x49, 0x49, 0x2A, 0x00, 0, 0, 0, 0});
+        const uint32_t noteInBlock = static_cast<uint32_t>(Find(tiff, note));
+        const Bytes exif = With(Exif(tiff), 2, t.U16(2 + 6 + noteInBlock + 4));
+        const Bytes photo = Photo({exif}, 1500);
+        cases.push_back({"MakerNoteChangedSecondRunOverTheSegmentsEnd", photo, 2,
+                         {{12 + noteInBlock, kUnproven}, {12, kUnproven}},
+                         With(With(photo, 12, kLittleEndianHeader), 12 + noteInBlock, kLittleEndianHeader)});
+    }
+    // So too where the note holds a lookalike of one entry behind its
+    // directories, then a stray little-endian mark, then the directory
+    // IFD1 leads on to, whose value holds the lookalike: the note's end is
+    // known, the mark ends nothing, the lookalike is no second first
+    // directory, and the note's header is put back.
+    {
+        std::vector<Directory> directories = CameraDirectories(true);
+        directories.push_back({{t.Short(0x0112, 1)}});
+        const uint32_t lookalike = 8 + DirectorySize(7) + DirectorySize(4) + DirectorySize(4);
+        const Bytes holder = t.Block({{{{0x02BC, 7, DirectorySize(1), t.U32(lookalike)}}}});
+        directories[2].next = static_cast<uint32_t>(t.Block(directories).size()) + 8;
+        const Bytes note = Cat(Cat(t.Block(directories), {0x49, 0x49, 0x2A, 0x00, 0, 0, 0, 0}),
+                               Bytes(holder.begin() + 8, holder.end()));
+        const Bytes tiff = CameraTiff(true, 0, note);
+        const uint32_t noteInBlock = static_cast<uint32_t>(Find(tiff, note));
+        const Bytes exif = With(Exif(tiff), 2, t.U16(2 + 6 + noteInBlock + 4));
+        const Bytes photo = Photo({exif}, 1500);
+        cases.push_back({"MakerNoteHoldingAStrayMarkChangedSecondRunOverTheSegmentsEnd", photo, 2,
+                         {{12 + noteInBlock, 8}, {12, 8}}, photo});
     }
     // Changed twice: the photo's header, then its thumbnail's. Each is put
     // back, the thumbnail's block ending with the thumbnail; so too behind
     // a Nikon's little-endian maker note, whose header stands between the
-    // thumbnail and the photo's but holds nothing of it.
-    for (const bool nikon : {false, true}) {
-        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif(nikon ? NikonMakerNote() : Bytes{}))});
+    // thumbnail and the photo's but holds nothing of it, and where the
+    // thumbnail's EXIF comes behind a JFIF segment of its own, its
+    // segments followed to it.
+    struct Thumbnailed {
+        const char *name;
+        Bytes makerNote;
+        Bytes thumbnailHead;
+    };
+    for (const Thumbnailed &c : {Thumbnailed{"ThumbnailsOwnExifChangedSecondRun", {}, {}},
+                                 Thumbnailed{"ThumbnailsOwnExifChangedSecondRunBehindANikonMakerNote",
+                                             NikonMakerNote(), {}},
+                                 Thumbnailed{"ThumbnailsOwnExifBehindItsJfifChangedSecondRun", {}, kJfif}}) {
+        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif(c.makerNote, c.thumbnailHead))});
         const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
-        cases.push_back({nikon ? "ThumbnailsOwnExifChangedSecondRunBehindANikonMakerNote"
-                               : "ThumbnailsOwnExifChangedSecondRun",
-                         photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
+        cases.push_back({c.name, photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
     }
     // Its length (0x0202) running past the buffer, it is no thumbnail: its
     // header is bytes of the EXIF segment, and its directories, read from
@@ -628,6 +725,21 @@ std::vector<RestoreCase> RealCameraCases()
         oneRun(pointerType == 4 ? "BigEndianMakerNoteBehindAnOddLittleEndianIfd0"
                                 : "BigEndianMakerNoteBehindAnOddLittleEndianIfd0WithAnIfdTypedPointer",
                photo, {{static_cast<uint32_t>(Find(photo, note)), 8}}, true);
+    }
+    // A little-endian photo whose IFD0 stands at 10, as its header says:
+    // its big-endian maker note is found from there, and put back.
+    {
+        const Bytes note = CameraTiff(true);
+        const Bytes photo = Photo({Exif(CameraTiff(false, 2, note))});
+        oneRun("BigEndianMakerNoteInALittleEndianPhotoWithIfd0At10", photo,
+               {{static_cast<uint32_t>(Find(photo, note)), 8}}, true);
+    }
+    // A little-endian photo whose thumbnail, in IFD1, holds big-endian
+    // EXIF of its own: found along IFD0's next offset, and put back.
+    {
+        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif({}, {}, false))});
+        oneRun("BigEndianThumbnailExifInALittleEndianPhoto", photo,
+               {{static_cast<uint32_t>(Find(photo, CameraTiff(true))), 8}}, true);
     }
     untouched("GeotaggedLittleEndianPhoto", Photo({Exif(GeotaggedTiff(false))}));
     // A Nikon's little-endian maker note whose IFD0 holds Velmora's bytes
