@@ -358,6 +358,16 @@ bool RoundTrips(const Bytes &input, uint64_t k)
         for (uint64_t at = 8; at < original; at++)
             if (input[k + at] != 0 && !HeldByAny(input, k, directories, at))
                 return false;
+    // No table outside the directories fits with values, as many entries
+    // of a TIFF type as of unknown ones and one holding a value, without
+    // reading: a first directory too odd to read may stand there.
+    for (uint64_t at = 8; k + at + 18 <= BlockEnd(input, k) && k + at < DirectoriesEnd(input, k); at++) {
+        uint64_t known, valued;
+        const int64_t odd = Odd(input, k, at, true, known, valued);
+        if (odd >= 0 && valued != 0 && static_cast<uint64_t>(odd) <= known && !PlainReads(input, k, at, true) &&
+            !HeldByAny(input, k, directories, at))
+            return false;
+    }
     // No table anywhere outside the directories leads to it.
     for (uint64_t at = 8; k + at + 12 <= BlockEnd(input, k) && k + at < DirectoriesEnd(input, k); at++)
         if (at != original && TableLeadsTo(input, k, at, original) && !HeldByAny(input, k, directories, at))
