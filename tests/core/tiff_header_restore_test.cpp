@@ -1027,9 +1027,10 @@ TEST(RestoreTiffHeader, ScansBuffersUpTo2GiBMinusOne)
 
 // Forty multi-picture indexes of 64 chained directories each: weighing so
 // many directories against each other costs far more than the buffer's
-// allowance grows with their bytes, so it is spent before the EXIF block
-// at the front is met, and that block stays unproven. Every index proven
-// is put back as it stood.
+// allowance grows with their bytes, so behind little picture data it is
+// spent before the EXIF block at the front is met, and that block stays
+// unproven; behind megabytes of picture data the allowance has grown enough
+// to prove it too. Every index proven is put back as it stood.
 TEST(RestoreTiffHeader, IndexesOfManyDirectoriesSpendTheBuffersAllowance)
 {
     const Tiff t(true);
@@ -1043,31 +1044,39 @@ TEST(RestoreTiffHeader, IndexesOfManyDirectoriesSpendTheBuffersAllowance)
     const Bytes exif = Exif(CameraTiff(true)), index = MultiPicture(t.Block(directories));
     std::vector<Bytes> segments = {exif};
     segments.insert(segments.end(), kIndexes, index);
-    const Bytes photo = Photo(segments, 2 + exif.size() + kIndexes * index.size() + 1000);
-    Bytes buffer = photo;
-    const uint32_t size = static_cast<uint32_t>(buffer.size());
-    for (size_t run = 0; run <= kIndexes; run++)
-        ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size));
+    for (const size_t pictureData : {size_t{1000}, size_t{2} << 20}) {
+        SCOPED_TRACE(std::to_string(pictureData) + " bytes of picture data");
+        const Bytes photo = Photo(segments, 2 + exif.size() + kIndexes * index.size() + pictureData);
+        Bytes buffer = photo;
+        const uint32_t size = static_cast<uint32_t>(buffer.size());
+        for (size_t run = 0; run <= kIndexes; run++)
+            ASSERT_EQ(Changed, RewriteTiffHeader(buffer.data(), size));
 
-    VelmoraChangeSearch search;
-    StartVelmoraChangeSearch(search, buffer.data(), size);
-    std::vector<uint32_t> places;
-    uint32_t lastFirstDirectory = 8;
-    for (VelmoraChange change; (change = NextVelmoraChange(search)).place != VelmoraChangeNotFound;) {
-        places.push_back(change.place);
-        lastFirstDirectory = change.firstDirectory;
-        if (change.firstDirectory != FirstDirectoryUnproven) {
-            EXPECT_EQ(8u, change.firstDirectory) << "at " << change.place;
-            RestoredTiffHeader(change.firstDirectory, buffer.data() + change.place);
+        VelmoraChangeSearch search;
+        StartVelmoraChangeSearch(search, buffer.data(), size);
+        std::vector<uint32_t> places;
+        uint32_t lastFirstDirectory = 8;
+        for (VelmoraChange change; (change = NextVelmoraChange(search)).place != VelmoraChangeNotFound;) {
+            places.push_back(change.place);
+            lastFirstDirectory = change.firstDirectory;
+            if (change.firstDirectory != FirstDirectoryUnproven) {
+                EXPECT_EQ(8u, change.firstDirectory) << "at " << change.place;
+                RestoredTiffHeader(change.firstDirectory, buffer.data() + change.place);
+            }
+        }
+        std::vector<uint32_t> expected;
+        for (size_t i = kIndexes; i-- > 0;)
+            expected.push_back(static_cast<uint32_t>(2 + exif.size() + i * index.size() + 8));
+        expected.push_back(12);
+        EXPECT_EQ(expected, places);
+        if (pictureData == 1000) {
+            EXPECT_EQ(kUnproven, lastFirstDirectory);
+            EXPECT_EQ(0u, search.work);
+        } else {
+            EXPECT_EQ(8u, lastFirstDirectory);
+            EXPECT_TRUE(photo == buffer) << "not put back as it stood";
         }
     }
-    std::vector<uint32_t> expected;
-    for (size_t i = kIndexes; i-- > 0;)
-        expected.push_back(static_cast<uint32_t>(2 + exif.size() + i * index.size() + 8));
-    expected.push_back(12);
-    EXPECT_EQ(expected, places);
-    EXPECT_EQ(kUnproven, lastFirstDirectory);
-    EXPECT_EQ(0u, search.work);
 }
 
 // A buffer's allowance exactly as large as its one block needs proves the
