@@ -916,15 +916,27 @@ std::vector<RestoreCase> BoundaryCases()
     // Where the segments cannot be followed, Velmora's bytes over a
     // directory inside an undefined value of a genuine little-endian block
     // are that value's, even behind a stray little-endian mark nearer to
-    // them in the value, which starts no block.
+    // them in the value, which starts no block; 49 49 2A followed by
+    // anything but 00 is no mark at all, so four of them do not use up the
+    // headers looked at before the block's own is met.
     {
         const Tiff le(false);
-        const Bytes value = Cat(Bytes{0x49, 0x49, 0x2A, 0x00, 0, 0, 0, 0}, Velmorad(small));
-        const Field undefined = {0x02BC, 7, static_cast<uint32_t>(value.size()), value};
-        const Bytes block = le.Block({{{le.Short(0x0112, 1), undefined}}});
-        const Bytes input = With(MakeJpeg(600), 200, block);
-        cases.push_back(Single("ChangeInAValueBehindAStrayLittleEndianMark", input,
-                               static_cast<uint32_t>(200 + block.size() - value.size() + 8), Expect::Unproven));
+        const Bytes strayMark = {0x49, 0x49, 0x2A, 0x00, 0, 0, 0, 0}, noMark = {0x49, 0x49, 0x2A, 0x01, 0, 0, 0, 0};
+        const struct {
+            const char *name;
+            Bytes before;
+        } strays[] = {
+            {"ChangeInAValueBehindAStrayLittleEndianMark", strayMark},
+            {"ChangeInAValueBehindFourRunsThatAreNoMark", Cat(Cat(noMark, noMark), Cat(noMark, noMark))},
+        };
+        for (const auto &stray : strays) {
+            const Bytes value = Cat(stray.before, Velmorad(small));
+            const Field undefined = {0x02BC, 7, static_cast<uint32_t>(value.size()), value};
+            const Bytes block = le.Block({{{le.Short(0x0112, 1), undefined}}});
+            const Bytes input = With(MakeJpeg(600), 200, block);
+            cases.push_back(Single(stray.name, input, static_cast<uint32_t>(200 + block.size() - value.size() + stray.before.size()),
+                                   Expect::Unproven));
+        }
     }
 
     // Zero bytes up to the end of the buffer: no directory behind them.
