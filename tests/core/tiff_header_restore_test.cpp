@@ -939,6 +939,20 @@ std::vector<RestoreCase> BoundaryCases()
         }
     }
 
+    // Where the segments cannot be followed, a little-endian block whose
+    // undefined value ends at its 64 KiB edge, the last byte a block can
+    // reach, holds Velmora's bytes that start on that byte, 65535 bytes
+    // behind its header.
+    {
+        const Tiff le(false);
+        const uint32_t valueAt = 8 + DirectorySize(2);
+        const Field undefined = {0x02BC, 7, LargestBlockSize - valueAt, Bytes(LargestBlockSize - valueAt, 0)};
+        const Bytes block = le.Block({{{le.Short(0x0112, 1), undefined}}});
+        const uint32_t at = 200 + LargestBlockOffset;
+        const Bytes input = With(With(MakeJpeg(at + 300), 200, block), at, Velmorad(small));
+        cases.push_back(Single("ChangeStartingOnTheLastByteOfAValueAtTheBlocksEdge", input, at, Expect::Unproven));
+    }
+
     // Zero bytes up to the end of the buffer: no directory behind them.
     cases.push_back(Single("OnlyPaddingToTheEnd", With(Planted(300, 150, small), 158, Bytes(142, 0)), 150,
                            Expect::Unproven));
