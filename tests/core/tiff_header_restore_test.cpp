@@ -1130,6 +1130,39 @@ TEST(RestoreTiffHeader, AllowanceSpentExactlyStillProves)
     }
 }
 
+// Where the segments cannot be followed, Velmora's bytes inside a value of
+// a little-endian block far behind its header are that value's, whatever
+// the allowance: one too small to walk back to the header proves nothing
+// either, not even the small lookalike behind the bytes that what is left
+// of it could read.
+TEST(RestoreTiffHeader, AllowanceShortOfTheWalkBackProvesNothing)
+{
+    const Tiff le(false), be(true);
+    const Bytes lookalike = Velmorad(be.Block({{{be.Short(0x0112, 1)}}}));
+    const Bytes value = Cat(Bytes(60000, 0), lookalike);
+    const Bytes block = le.Block({{{le.Short(0x0112, 1), {0x02BC, 7, static_cast<uint32_t>(value.size()), value}}}});
+    const Bytes photo = With(MakeJpeg(200 + block.size() + 300), 200, block);
+    const uint32_t size = static_cast<uint32_t>(photo.size());
+    const uint32_t at = static_cast<uint32_t>(200 + block.size() - lookalike.size());
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, photo.data(), size);
+    const uint32_t allowed = search.work;
+    const VelmoraChange full = NextVelmoraChange(search);
+    ASSERT_EQ(Found({at, kUnproven}), Found({full.place, full.firstDirectory}));
+    const uint32_t needed = allowed - search.work;
+    // Every 97th allowance (each a whole search) and the last one short.
+    std::vector<uint32_t> allowances;
+    for (uint32_t given = 0; given < needed - 1; given += 97)
+        allowances.push_back(given);
+    allowances.push_back(needed - 1);
+    for (const uint32_t given : allowances) {
+        StartVelmoraChangeSearch(search, photo.data(), size);
+        search.work = given;
+        const VelmoraChange change = NextVelmoraChange(search);
+        ASSERT_EQ(Found({at, kUnproven}), Found({change.place, change.firstDirectory})) << "allowance " << given << " of " << needed;
+    }
+}
+
 // A big-endian block whose first directory has random tags (in no order),
 // types and values, at 8 or behind padding; the next directory's offset is 0 or inside the block.
 Bytes RandomBigEndianTiff(std::mt19937 &random)
