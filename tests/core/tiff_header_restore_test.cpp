@@ -934,8 +934,8 @@ std::vector<RestoreCase> BoundaryCases()
             const Field undefined = {0x02BC, 7, static_cast<uint32_t>(value.size()), value};
             const Bytes block = le.Block({{{le.Short(0x0112, 1), undefined}}});
             const Bytes input = With(MakeJpeg(600), 200, block);
-            cases.push_back(Single(stray.name, input, static_cast<uint32_t>(200 + block.size() - value.size() + stray.before.size()),
-                                   Expect::Unproven));
+            const uint32_t at = static_cast<uint32_t>(200 + block.size() - value.size() + stray.before.size());
+            cases.push_back(Single(stray.name, input, at, Expect::Unproven));
         }
     }
 
@@ -1159,7 +1159,8 @@ TEST(RestoreTiffHeader, AllowanceShortOfTheWalkBackProvesNothing)
         StartVelmoraChangeSearch(search, photo.data(), size);
         search.work = given;
         const VelmoraChange change = NextVelmoraChange(search);
-        ASSERT_EQ(Found({at, kUnproven}), Found({change.place, change.firstDirectory})) << "allowance " << given << " of " << needed;
+        ASSERT_EQ(Found({at, kUnproven}), Found({change.place, change.firstDirectory}))
+            << "allowance " << given << " of " << needed;
     }
 }
 
