@@ -443,6 +443,21 @@ std::vector<RestoreCase> LayoutCases()
         round("CopyWithAnotherNextDirectoryCannotBeTold",
               With(CopiedFirstDirectory(camera, copyAt), copyAt + DirectorySize(7) - 4, t.U32(0)), kUnproven);
     }
+    // The stale IFD0 names, in a SubIFD entry, a lookalike of IFD0 inside
+    // the maker note: a directory the note holds is no member, so pointing
+    // at it does not make the live copy, laid out like it, a sub-directory
+    // of the stale one.
+    {
+        const uint32_t exif = 8 + DirectorySize(7), thumbnail = exif + DirectorySize(5);
+        const Bytes lookalike = t.Block({{{t.Long(0x8769, exif)}, thumbnail}});
+        const Bytes makerNote = Cat(Bytes{'M', 'K', 0, 0}, Bytes(lookalike.begin() + 8, lookalike.end()));
+        const Bytes camera = CameraTiff(true, 0, makerNote);
+        const uint32_t copyAt = static_cast<uint32_t>(camera.size());
+        const uint32_t inNote = static_cast<uint32_t>(Find(camera, makerNote) + 4);
+        const Bytes subIfd = Cat(Cat(t.U16(0x014A), t.U16(4)), Cat(t.U32(1), t.U32(inNote)));
+        round("StaleIfd0NamingALookalikeInTheMakerNote",
+              With(CopiedFirstDirectory(camera, copyAt), 8 + 2 + 2 * 12, subIfd), copyAt, 2000);
+    }
     // A stale copy of a directory three pointers deep from IFD0, the
     // chain standing backwards in the block (IFD0 to the last directory,
     // on to the one before it, and so on): still a sub-directory an editor
