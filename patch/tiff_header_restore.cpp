@@ -440,6 +440,23 @@ void Link(const Block &block, Directory *directories, uint32_t count, uint64_t m
                     directories[d].reaches |= directories[other].reaches & ~(uint64_t{1} << d);
 }
 
+// Whether a value of more than four bytes of the directory lies over the
+// block's header; paid for with the entries looked at.
+bool ValueOverTheHeader(VelmoraChangeSearch &search, const Block &block, uint32_t directory)
+{
+    const uint32_t entries = EntriesOf(block, directory);
+    if (!Spend(search, entries))
+        return true;
+    for (uint32_t e = 0; e < entries; e++) {
+        const uint8_t *entry = EntryAt(block, directory, e);
+        uint32_t length;
+        if (ValueLength(block, entry, length) && length > 4 &&
+            Read32(entry + EntryValue, block.order) < sizeof RewrittenTiffHeader)
+            return true;
+    }
+    return false;
+}
+
 // Whether the bytes from 8 up to the first directory are what a camera or
 // an editor leaves there: zero padding, a few bytes too short to hold a
 // directory that read as a table of entries of unknown types (a Pentax's
@@ -737,6 +754,11 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_
     // value's own, even where that one cannot vouch for it (each inside
     // the other): nothing is proven.
     if (survey.held >> proven & 1)
+        return FirstDirectoryUnproven;
+    // One further on than 8 with a value over the block's header is a
+    // lookalike in the bytes before the real first directory.
+    if (directories[proven].offset != VelmorasFirstDirectory &&
+        ValueOverTheHeader(search, block, directories[proven].offset))
         return FirstDirectoryUnproven;
     if (!Spend(search, uint64_t{directories[proven].offset} * entries) ||
         !GapAccounted(block, directories, count, members, directories[proven].offset))
