@@ -244,8 +244,8 @@ bool TooOddAt8(const Bytes &b, uint64_t k, uint64_t first)
 }
 
 // Whether a big-endian table at `at` of the block at k fits it (count,
-// entries, next offset) with an entry of a TIFF type, and its next offset
-// is `first`.
+// entries, next offset) with an entry of a TIFF type (of any type where
+// `first` is not 8), and its next offset is `first`.
 bool TableLeadsTo(const Bytes &b, uint64_t k, uint64_t at, uint64_t first)
 {
     if (!InBlock(b, k, at, 2))
@@ -256,6 +256,8 @@ bool TableLeadsTo(const Bytes &b, uint64_t k, uint64_t at, uint64_t first)
     const uint64_t next = Read(b, k + at + 2 + 12 * entries, 4, true);
     if (next != first)
         return false;
+    if (first != 8)
+        return true;
     for (uint64_t i = 0; i < entries; i++) {
         const uint64_t type = Read(b, k + at + 2 + 12 * i + 2, 2, true);
         if (type >= 1 && type <= 13)
@@ -358,6 +360,14 @@ bool RoundTrips(const Bytes &input, uint64_t k)
         for (uint64_t at = 8; at < original; at++)
             if (input[k + at] != 0 && !HeldByAny(input, k, directories, at))
                 return false;
+    // One further on than 8 has no value over the block's header.
+    if (original != 8)
+        for (uint64_t i = 0, entries = Read(input, k + original, 2, true); i < entries; i++) {
+            const uint64_t entry = k + original + 2 + 12 * i, type = Read(input, entry + 2, 2, true);
+            if (type >= 1 && type <= 13 && ValueLength(type, Read(input, entry + 4, 4, true)) > 4 &&
+                Read(input, entry + 8, 4, true) < 8)
+                return false;
+        }
     // No table outside the directories fits with values, as many entries
     // of a TIFF type as of unknown ones and one holding a value, without
     // reading: a first directory too odd to read may stand there.
