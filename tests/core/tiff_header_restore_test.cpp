@@ -318,6 +318,14 @@ std::vector<RestoreCase> LayoutCases()
         directories[2].fields.push_back({0x0201, 4, 0, t.U32(8)});
         round("EmptyLongEntryHolding8", t.Block(directories), 8);
     }
+    // An odd entry of type IFD with a count and offset 0: a value over the
+    // block's own header holds nothing, so IFD0 at 8 is no value's bytes
+    // and is still the first.
+    {
+        std::vector<Directory> directories = CameraDirectories(true);
+        directories[1].fields[2] = {0xA420, 13, 3, t.U32(0)};
+        round("IfdTypedEntryWithACountPointingTo0", t.Block(directories), 8);
+    }
     // A Nikon's maker note: a little-endian block with a header of its own,
     // Velmora's very bytes. Genuine wherever it sits.
     round("LittleEndianMakerNoteInBigEndianExif", CameraTiff(true, 0, NikonMakerNote()), 8);
