@@ -125,11 +125,17 @@ struct Reading {
     uint32_t valued;
 };
 
-// Adds the entries looked at to `examined`. Unless `whole`, it stops at the
-// first entry that keeps the directory from fitting or from reading (its
-// value outside, or more entries of an unknown type than can be outweighed),
-// with `fits` false: a search looks at every place of a block.
-Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, bool whole)
+// How far ReadEntries reads: a search looks at every place of a block, and
+// stops reading one as soon as it cannot be what is looked for, with
+// `fits` false.
+enum class Until {
+    End,      // every entry
+    Misfit,   // the table or a value does not fit the block
+    Unreadable, // that, or more entries of an unknown type than can be outweighed
+};
+
+// Adds the entries looked at to `examined`.
+Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, Until until)
 {
     Reading reading = {false, false, 0, 0, 0};
     if (!Inside(block, directory, FirstEntry))
@@ -140,10 +146,12 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, 
         return reading;
     const uint32_t next = Read32(EntryAt(block, directory, entries), block.order);
     reading.table = next == 0 || Inside(block, next, 1);
+    if (!reading.table && until != Until::End)
+        return reading;
     const uint32_t tableLength = FirstEntry + EntrySize * entries + NextSize;
     bool valuesInside = true;
     for (uint32_t e = 0; e < entries; e++) {
-        if (!whole && (!valuesInside || 2 * reading.odd > entries))
+        if (until != Until::End && (!valuesInside || (until == Until::Unreadable && 2 * reading.odd > entries)))
             return reading;
         examined++;
         const uint8_t *entry = EntryAt(block, directory, e);
@@ -167,10 +175,13 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, 
 
 // Whether the directory reads in the block's byte order (see
 // DirectoryReads); adds the entries looked at to `examined`.
-// `reading` is how it reads in the block's order.
-bool Reads(const Block &block, uint32_t directory, uint32_t &examined, Reading &reading)
+// `reading` is how it reads in the block's order, read `until` a fault
+// (Misfit: on through entries of unknown types, to tell a table too odd
+// to read that fits).
+bool Reads(const Block &block, uint32_t directory, uint32_t &examined, Reading &reading,
+           Until until = Until::Unreadable)
 {
-    reading = ReadEntries(block, directory, examined, false);
+    reading = ReadEntries(block, directory, examined, until);
     if (!reading.fits || reading.odd >= reading.known || reading.valued == 0)
         return false;
     // Every entry of a TIFF type: the first entry's type, read in the other
@@ -179,7 +190,7 @@ bool Reads(const Block &block, uint32_t directory, uint32_t &examined, Reading &
         return true;
     Block other = block;
     other.order = block.order == TiffByteOrder::BigEndian ? TiffByteOrder::LittleEndian : TiffByteOrder::BigEndian;
-    const Reading otherReading = ReadEntries(other, directory, examined, false);
+    const Reading otherReading = ReadEntries(other, directory, examined, Until::Unreadable);
     return !(otherReading.fits && otherReading.odd < otherReading.known && otherReading.odd <= reading.odd);
 }
 
@@ -236,7 +247,7 @@ enum class LittleEndianReading {
 bool Fits(VelmoraChangeSearch &search, const Block &block, uint32_t directory)
 {
     uint32_t examined = 0;
-    const Reading reading = ReadEntries(block, directory, examined, false);
+    const Reading reading = ReadEntries(block, directory, examined, Until::Unreadable);
     return Spend(search, 1 + examined) && reading.fits && reading.known != 0 && reading.odd <= reading.known;
 }
 
@@ -252,10 +263,10 @@ LittleEndianReading ReadLittleEndianAt8(VelmoraChangeSearch &search, uint32_t k,
         return next != 0 && PaidReads(search, little, next) ? LittleEndianReading::Genuine : LittleEndianReading::Fails;
     }
     uint32_t examined = 0;
-    const Reading reading = ReadEntries(little, VelmorasFirstDirectory, examined, true);
+    const Reading reading = ReadEntries(little, VelmorasFirstDirectory, examined, Until::End);
     Block big = little;
     big.order = TiffByteOrder::BigEndian;
-    const Reading bigReading = ReadEntries(big, VelmorasFirstDirectory, examined, true);
+    const Reading bigReading = ReadEntries(big, VelmorasFirstDirectory, examined, Until::End);
     if (!Spend(search, examined) || !reading.table)
         return LittleEndianReading::Fails;
     if (reading.fits && reading.known != 0 && reading.odd <= reading.known &&
@@ -475,7 +486,7 @@ bool GapAccounted(const Block &block, const Directory *directories, uint32_t cou
     if (first == VelmorasFirstDirectory)
         return true;
     uint32_t examined = 0;
-    const Reading atEight = ReadEntries(block, VelmorasFirstDirectory, examined, true);
+    const Reading atEight = ReadEntries(block, VelmorasFirstDirectory, examined, Until::End);
     bool memberAtEight = false;
     for (uint32_t d = 0; d < count; d++)
         memberAtEight = memberAtEight || ((members >> d & 1) && directories[d].offset == VelmorasFirstDirectory);
@@ -511,9 +522,9 @@ struct Survey {
     uint64_t members; // by index
     uint64_t held;    // inside a table, value or thumbnail of another one, by index
     uint32_t entries; // of all the directories
-    // Tables that fit with values inside, an entry holding one, and as
-    // many entries of a TIFF type as of unknown ones, and yet do not read:
-    // each may be a first directory too odd to read.
+    // Tables that fit with values inside and an entry holding one, and yet
+    // do not read (mostly entries of unknown types, say): each may be a
+    // first directory too odd to read.
     uint32_t odd[MostOddTables];
     uint32_t oddCount;
 };
@@ -545,11 +556,11 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
             continue;
         uint32_t examined = 0;
         Reading reading;
-        const bool reads = Reads(block, at, examined, reading);
+        const bool reads = Reads(block, at, examined, reading, Until::Misfit);
         if (!Spend(search, 1 + examined))
             return false;
         if (!reads) {
-            if (reading.fits && reading.valued != 0 && reading.odd <= reading.known) {
+            if (reading.fits && reading.valued != 0) {
                 if (survey.oddCount == MostOddTables)
                     return false;
                 survey.odd[survey.oddCount++] = at;
@@ -653,7 +664,7 @@ bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool boun
             Inside(block, at, FirstEntry + EntrySize * entries + NextSize) &&
             Read32(EntryAt(block, at, entries), block.order) == first.offset) {
             uint32_t examined = 0;
-            const Reading reading = ReadEntries(block, at, examined, true);
+            const Reading reading = ReadEntries(block, at, examined, Until::End);
             pointer = Spend(search, examined) && reading.table &&
                       (reading.known != 0 || first.offset != VelmorasFirstDirectory);
         }
@@ -769,7 +780,7 @@ uint32_t OriginalFirstDirectory(VelmoraChangeSearch &search, uint32_t k, uint32_
     if (RefutedElsewhere(search, block, bounded, end - k, survey, directories[proven]))
         return FirstDirectoryUnproven;
     // A table too odd to read that no member holds may be the first
-    // directory itself (a few entries, half of unknown types), beside a
+    // directory itself (a few entries, most of unknown types), beside a
     // lookalike that only looks first.
     if (!Spend(search, uint64_t{survey.oddCount} * entries))
         return FirstDirectoryUnproven;

@@ -805,6 +805,19 @@ std::vector<RestoreCase> RealCameraCases()
         tiff = With(tiff, 4, t.U32(ifd0));
         oneRun("OddIfd0PointsOnToIfd1At8", Photo({Exif(tiff)}), {{12, kUnproven}}, false);
     }
+    // IFD0 too odd to read (five entries of seven of unknown types) behind
+    // a one-entry lookalike at 10, two zero bytes before it: the lookalike
+    // is the only directory that reads, yet the table that fits with
+    // values beside it may be the first directory.
+    {
+        const Tiff t(true);
+        std::vector<Field> odd = {t.Ascii(0x010F, "Canon"), t.Short(0x0112, 1)};
+        for (uint16_t tag = 0x0110; tag < 0x0115; tag++)
+            odd.push_back({tag, 0, 1, t.U32(0)});
+        Bytes tiff = t.Block({{{t.Short(0x0000, 1)}}, {odd}}, 2);
+        tiff = With(tiff, 4, t.U32(10 + DirectorySize(1)));
+        oneRun("OddIfd0BehindALookalikeAt10", Photo({Exif(tiff)}), {{12, kUnproven}}, false);
+    }
     // A maker note with a big-endian header of its own over a layout of the
     // maker's, whose bytes from 122 on read as three entries of tag 0,
     // type BYTE, count 0: Velmora changes its header, and what it held
@@ -844,12 +857,12 @@ std::vector<RestoreCase> RealCameraCases()
     // A multi-picture index further than a block reaches from the EXIF
     // header, followed by bytes on which looking for its directories costs
     // more than a block's allowance: refused, and the EXIF block is still
-    // judged on an allowance of its own. Every two bytes read as a
-    // directory of 4,000 entries of an unknown type.
+    // judged on an allowance of its own. Every four bytes read as a table
+    // of 2,049 entries of an unknown type that fits, its next offset 2,049.
     const Bytes exif = Exif(CameraTiff(true));
     Bytes costly(65400);
-    for (size_t i = 0; i < costly.size(); i += 2)
-        costly[i] = 0x0F, costly[i + 1] = 0xA0;
+    for (size_t i = 0; i < costly.size(); i += 4)
+        costly[i] = 0x08, costly[i + 1] = 0x01;
     const Bytes index = MultiPicture(Cat(MultiPictureTiff(), costly));
     const Bytes farIndex = Photo({exif, Segment(0xE3, "", Bytes(65500, 0)), index}, 140000);
     const uint32_t indexAt = static_cast<uint32_t>(Find(farIndex, index) + 8);

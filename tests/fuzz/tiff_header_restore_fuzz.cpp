@@ -368,13 +368,12 @@ bool RoundTrips(const Bytes &input, uint64_t k)
                 Read(input, entry + 8, 4, true) < 8)
                 return false;
         }
-    // No table outside the directories fits with values, as many entries
-    // of a TIFF type as of unknown ones and one holding a value, without
-    // reading: a first directory too odd to read may stand there.
+    // No table outside the directories fits with values, one holding a
+    // value, without reading: a first directory too odd to read may stand
+    // there.
     for (uint64_t at = 8; k + at + 18 <= BlockEnd(input, k) && k + at < DirectoriesEnd(input, k); at++) {
         uint64_t known, valued;
-        const int64_t odd = Odd(input, k, at, true, known, valued);
-        if (odd >= 0 && valued != 0 && static_cast<uint64_t>(odd) <= known && !PlainReads(input, k, at, true) &&
+        if (Odd(input, k, at, true, known, valued) >= 0 && valued != 0 && !PlainReads(input, k, at, true) &&
             !HeldByAny(input, k, directories, at))
             return false;
     }
