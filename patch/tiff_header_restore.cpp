@@ -638,7 +638,8 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
 //   its IFD1. Such an entry, tag, type, count and value, does not stand
 //   anywhere by chance;
 // - Velmora's bytes where the block's end is known (`bounded`: all bytes up
-//   to it are the block's), a later change that could not be put back: what
+//   to it are the block's), not all inside one member's table, value or
+//   thumbnail, a later change that could not be put back: what
 //   stood there is unknown, the next offset of the first directory as like
 //   as not, and the directories that read now prove nothing.
 bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool bounded, uint32_t end,
@@ -670,10 +671,13 @@ bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool boun
         }
         if (!pointer && !(bounded && HasVelmorasBytes(block.buffer, block.start + at)))
             continue;
+        // Velmora's eight bytes must lie wholly in a member: over a value's
+        // end they may have changed the table behind it.
+        const uint32_t length = pointer ? 1 : sizeof RewrittenTiffHeader;
         bool held = false;
         for (uint32_t d = 0; d < survey.count && !held; d++)
             held = (survey.members >> d & 1) && Spend(search, survey.directories[d].entries) &&
-                   Holds(block, survey.directories[d], at, 1);
+                   Holds(block, survey.directories[d], at, length);
         if (!held)
             return true;
     }

@@ -818,6 +818,27 @@ std::vector<RestoreCase> RealCameraCases()
         tiff = With(tiff, 4, t.U32(10 + DirectorySize(1)));
         oneRun("OddIfd0BehindALookalikeAt10", Photo({Exif(tiff)}), {{12, kUnproven}}, false);
     }
+    // A second run's change over the end of IFD1's value and IFD0's count
+    // behind it: IFD0 (at 66, its next directory IFD1 at 16) no longer
+    // reads, and IFD1 looks first. Velmora's bytes running out of the value
+    // tell that the block changed beyond it.
+    {
+        const Tiff t(true);
+        const Bytes value = Cat(Bytes(14, 'A'), Bytes{0x4D, 0x4D, 0x00, 0x2A, 0x00, 0x00});
+        const Bytes ifd1 = Cat(Cat(t.U16(2), Cat(Cat(t.U16(0x0103), t.U16(3)), Cat(t.U32(1), t.U32(6 << 16)))),
+                               Cat(Cat(Cat(t.U16(0x02BC), t.U16(7)), Cat(t.U32(20), t.U32(46))), t.U32(0)));
+        const Bytes ifd0 = Cat(Cat(t.U16(2), Cat(Cat(t.U16(0x010F), t.U16(2)), Cat(t.U32(6), t.U32(96)))),
+                               Cat(Cat(Cat(t.U16(0x0112), t.U16(3)), Cat(t.U32(1), t.U32(1 << 16))), t.U32(16)));
+        const Bytes tiff = Cat(Cat(Cat(With(kBigEndianHeader, 4, t.U32(66)), Bytes(8, 0)), Cat(ifd1, value)),
+                               Cat(ifd0, Bytes{'C', 'a', 'n', 'o', 'n', 0}));
+        const Bytes photo = Photo({Exif(tiff)});
+        Bytes changed = photo;
+        RewriteTiffHeader(changed.data(), static_cast<uint32_t>(changed.size()));
+        RewriteTiffHeader(changed.data(), static_cast<uint32_t>(changed.size()));
+        const uint32_t later = 12 + 60;
+        cases.push_back({"LaterChangeOverAValuesEndAndIfd0sCount", photo, 2, {{later, kUnproven}, {12, kUnproven}},
+                         changed});
+    }
     // A maker note with a big-endian header of its own over a layout of the
     // maker's, whose bytes from 122 on read as three entries of tag 0,
     // type BYTE, count 0: Velmora changes its header, and what it held
