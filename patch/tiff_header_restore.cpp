@@ -129,9 +129,9 @@ struct Reading {
 // stops reading one as soon as it cannot be what is looked for, with
 // `fits` false.
 enum class Until {
-    End,      // every entry
-    Misfit,   // the table or a value does not fit the block
-    Unreadable, // that, or more entries of an unknown type than can be outweighed
+    End,        // every entry
+    Misfit,     // the table does not fit the block
+    Unreadable, // that, a value outside, or more entries of an unknown type than can be outweighed
 };
 
 // Adds the entries looked at to `examined`.
@@ -151,7 +151,7 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, 
     const uint32_t tableLength = FirstEntry + EntrySize * entries + NextSize;
     bool valuesInside = true;
     for (uint32_t e = 0; e < entries; e++) {
-        if (until != Until::End && (!valuesInside || (until == Until::Unreadable && 2 * reading.odd > entries)))
+        if (until == Until::Unreadable && (!valuesInside || 2 * reading.odd > entries))
             return reading;
         examined++;
         const uint8_t *entry = EntryAt(block, directory, e);
@@ -176,8 +176,8 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, 
 // Whether the directory reads in the block's byte order (see
 // DirectoryReads); adds the entries looked at to `examined`.
 // `reading` is how it reads in the block's order, read `until` a fault
-// (Misfit: on through entries of unknown types, to tell a table too odd
-// to read that fits).
+// (Misfit: on through entries of unknown types and values outside, to tell
+// a table too odd to read).
 bool Reads(const Block &block, uint32_t directory, uint32_t &examined, Reading &reading,
            Until until = Until::Unreadable)
 {
@@ -519,12 +519,13 @@ struct Survey {
     Directory directories[MostDirectories];
     uint32_t count;
     uint32_t own;     // the directories standing before another block's header
+    uint32_t ownEnd;  // where that header stands, else the end looked at
     uint64_t members; // by index
     uint64_t held;    // inside a table, value or thumbnail of another one, by index
     uint32_t entries; // of all the directories
-    // Tables that fit with values inside and an entry holding one, and yet
-    // do not read (mostly entries of unknown types, say): each may be a
-    // first directory too odd to read.
+    // Tables that fit with an entry of a TIFF type holding a value, and yet
+    // do not read (mostly entries of unknown types, or a value outside the
+    // block): each may be a first directory too odd to read.
     uint32_t odd[MostOddTables];
     uint32_t oddCount;
 };
@@ -591,7 +592,8 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
     // The block ends at the first other header that no directory before
     // it holds in a value.
     uint32_t own = count;
-    for (uint32_t h = 0; h < headerCount && own == count; h++) {
+    survey.ownEnd = end;
+    for (uint32_t h = 0; h < headerCount && survey.ownEnd == end; h++) {
         bool held = false;
         for (uint32_t d = 0; d < count && directories[d].offset < headers[h] && !held; d++)
             held = (tables >> d & 1) && Holds(block, directories[d], headers[h], sizeof RewrittenTiffHeader);
@@ -600,6 +602,7 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
         own = 0;
         while (own < count && directories[own].offset < headers[h])
             own++;
+        survey.ownEnd = headers[h];
     }
     // A header may come after the ones looked at: none of them may be
     // outside every value then, as nothing tells where this block ends.
@@ -637,6 +640,11 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
 //   entries of unknown types) pointing to the GPS directory at 8, or on to
 //   its IFD1. Such an entry, tag, type, count and value, does not stand
 //   anywhere by chance;
+// - where `first` is not at 8, any table of the block's own bytes (before
+//   another block's header) that fits with an entry of a TIFF type holding
+//   a value: an IFD0 too odd to read (mostly entries of
+//   unknown types, a value outside the block) may stand there, and a
+//   lookalike in the bytes before it only looks first;
 // - Velmora's bytes where the block's end is known (`bounded`: all bytes up
 //   to it are the block's), not all inside one member's table, value or
 //   thumbnail, a later change that could not be put back: what
@@ -650,10 +658,10 @@ bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool boun
             return true;
         const uint8_t *entry = At(block, at);
         const uint32_t tag = Read16(entry, block.order), type = Read16(entry + EntryType, block.order);
-        bool pointer = false;
+        bool refutes = false;
         for (uint32_t p = 1; p < Pointers; p++)
-            pointer = pointer || tag == PointerTags[p - 1];
-        pointer = pointer && (type == LongType || type == IfdType) && Read32(entry + EntryCount, block.order) == 1 &&
+            refutes = refutes || tag == PointerTags[p - 1];
+        refutes = refutes && (type == LongType || type == IfdType) && Read32(entry + EntryCount, block.order) == 1 &&
                   Read32(entry + EntryValue, block.order) == first.offset;
         // Or the next offset of a table that fits. Its entries are read whole, as most of them may be of unknown
         // types, and only where the next offset matches: a sweep that read
@@ -661,19 +669,25 @@ bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool boun
         // directory is not at 8, even a table of unknown types alone (an
         // index's one odd entry) refutes it: nothing else proves it first.
         const uint32_t entries = EntriesOf(block, at);
-        if (!pointer && at != first.offset && entries != 0 &&
+        if (!refutes && at != first.offset && entries != 0 &&
             Inside(block, at, FirstEntry + EntrySize * entries + NextSize) &&
             Read32(EntryAt(block, at, entries), block.order) == first.offset) {
             uint32_t examined = 0;
             const Reading reading = ReadEntries(block, at, examined, Until::End);
-            pointer = Spend(search, examined) && reading.table &&
+            refutes = Spend(search, examined) && reading.table &&
                       (reading.known != 0 || first.offset != VelmorasFirstDirectory);
         }
-        if (!pointer && !(bounded && HasVelmorasBytes(block.buffer, block.start + at)))
+        if (!refutes && at != first.offset && first.offset != VelmorasFirstDirectory && at < survey.ownEnd) {
+            uint32_t examined = 0;
+            const Reading reading = ReadEntries(block, at, examined, Until::Misfit);
+            refutes = Spend(search, examined) && reading.table && reading.valued != 0;
+        }
+        const bool velmoras = !refutes && bounded && HasVelmorasBytes(block.buffer, block.start + at);
+        if (!refutes && !velmoras)
             continue;
         // Velmora's eight bytes must lie wholly in a member: over a value's
         // end they may have changed the table behind it.
-        const uint32_t length = pointer ? 1 : sizeof RewrittenTiffHeader;
+        const uint32_t length = velmoras ? sizeof RewrittenTiffHeader : 1;
         bool held = false;
         for (uint32_t d = 0; d < survey.count && !held; d++)
             held = (survey.members >> d & 1) && Spend(search, survey.directories[d].entries) &&

@@ -805,18 +805,23 @@ std::vector<RestoreCase> RealCameraCases()
         tiff = With(tiff, 4, t.U32(ifd0));
         oneRun("OddIfd0PointsOnToIfd1At8", Photo({Exif(tiff)}), {{12, kUnproven}}, false);
     }
-    // IFD0 too odd to read (five entries of seven of unknown types) behind
-    // a one-entry lookalike at 10, two zero bytes before it: the lookalike
-    // is the only directory that reads, yet the table that fits with
-    // values beside it may be the first directory.
+    // IFD0 that does not read behind a one-entry lookalike at 10, two zero
+    // bytes before it: too odd to read (five entries of seven of unknown
+    // types), or with a value past the block. The lookalike is the only
+    // directory that reads, yet the table beside it, one of its entries
+    // holding a value, may be the first directory.
     {
         const Tiff t(true);
         std::vector<Field> odd = {t.Ascii(0x010F, "Canon"), t.Short(0x0112, 1)};
         for (uint16_t tag = 0x0110; tag < 0x0115; tag++)
             odd.push_back({tag, 0, 1, t.U32(0)});
-        Bytes tiff = t.Block({{{t.Short(0x0000, 1)}}, {odd}}, 2);
-        tiff = With(tiff, 4, t.U32(10 + DirectorySize(1)));
-        oneRun("OddIfd0BehindALookalikeAt10", Photo({Exif(tiff)}), {{12, kUnproven}}, false);
+        const std::vector<Field> pastTheBlock = {t.Short(0x0112, 1), {0x0132, 2, 20, t.U32(0xFFFFFF00)}};
+        for (const auto &[name, ifd0] : {std::pair{"OddIfd0BehindALookalikeAt10", odd},
+                                         std::pair{"Ifd0WithAValuePastTheBlockBehindALookalikeAt10", pastTheBlock}}) {
+            Bytes tiff = t.Block({{{t.Short(0x0000, 1)}}, {ifd0}}, 2);
+            tiff = With(tiff, 4, t.U32(10 + DirectorySize(1)));
+            oneRun(name, Photo({Exif(tiff)}), {{12, kUnproven}}, false);
+        }
     }
     // A second run's change over the end of IFD1's value and IFD0's count
     // behind it: IFD0 (at 66, its next directory IFD1 at 16) no longer

@@ -142,20 +142,25 @@ bool InValueOf(const Bytes &b, uint64_t k, uint64_t directory, uint64_t offset, 
 {
     const uint64_t at = k + directory, entries = Read(b, at, 2, true);
     uint64_t thumbnail = 0, thumbnailLength = 0;
+    bool thumbnailAt = false;
     for (uint64_t i = 0; i < entries; i++) {
         const uint64_t entry = at + 2 + 12 * i, tag = Read(b, entry, 2, true), type = Read(b, entry + 2, 2, true);
         const uint64_t value = Read(b, entry + 8, 4, true);
         if (type < 1 || type > 13)
             continue;
         const uint64_t valueLength = ValueLength(type, Read(b, entry + 4, 4, true));
-        if (tag == 0x0201)
+        if (tag == 0x0201) {
             thumbnail = value;
-        else if (tag == 0x0202)
+            thumbnailAt = true;
+        } else if (tag == 0x0202)
             thumbnailLength = value;
         else if (valueLength > 4 && offset >= value && offset + length <= value + valueLength)
             return true;
     }
-    return offset >= thumbnail && offset + length <= thumbnail + thumbnailLength;
+    // A thumbnail is one only where its offset is given and it lies in the
+    // block.
+    return thumbnailAt && InBlock(b, k, thumbnail, thumbnailLength) && offset >= thumbnail &&
+           offset + length <= thumbnail + thumbnailLength;
 }
 
 bool StartsTiffMark(const Bytes &b, uint64_t at)
@@ -197,6 +202,27 @@ bool HeldByAny(const Bytes &b, uint64_t k, const std::vector<uint64_t> &director
     for (uint64_t d : directories)
         if ((offset > d && offset < d + 6 + 12 * Read(b, k + d, 2, true)) || InValueOf(b, k, d, offset, 1))
             return true;
+    return false;
+}
+
+// Whether a big-endian table at `at` of the block at k fits it (entries
+// and next offset) with an entry of a TIFF type holding a value, wherever
+// its values lie.
+bool TableWithAValue(const Bytes &b, uint64_t k, uint64_t at)
+{
+    if (!InBlock(b, k, at, 2))
+        return false;
+    const uint64_t entries = Read(b, k + at, 2, true);
+    if (entries == 0 || !InBlock(b, k, at + 2, 12 * entries + 4))
+        return false;
+    const uint64_t next = Read(b, k + at + 2 + 12 * entries, 4, true);
+    if (next != 0 && !InBlock(b, k, next, 1))
+        return false;
+    for (uint64_t i = 0; i < entries; i++) {
+        const uint64_t entry = k + at + 2 + 12 * i, type = Read(b, entry + 2, 2, true);
+        if (type >= 1 && type <= 13 && Read(b, entry + 4, 4, true) != 0)
+            return true;
+    }
     return false;
 }
 
@@ -370,11 +396,14 @@ bool RoundTrips(const Bytes &input, uint64_t k)
         }
     // No table outside the directories fits with values, one holding a
     // value, without reading: a first directory too odd to read may stand
-    // there.
+    // there. Where the first directory is further on than 8, no table with
+    // a value at all, wherever its values lie.
     for (uint64_t at = 8; k + at + 18 <= BlockEnd(input, k) && k + at < DirectoriesEnd(input, k); at++) {
         uint64_t known, valued;
-        if (Odd(input, k, at, true, known, valued) >= 0 && valued != 0 && !PlainReads(input, k, at, true) &&
-            !HeldByAny(input, k, directories, at))
+        const bool fits = Odd(input, k, at, true, known, valued) >= 0 && valued != 0 && !PlainReads(input, k, at, true);
+        const bool anyTable = original != 8 && TableWithAValue(input, k, at) &&
+                              std::find(directories.begin(), directories.end(), at) == directories.end();
+        if ((fits || anyTable) && !HeldByAny(input, k, directories, at))
             return false;
     }
     // No table anywhere outside the directories leads to it.
