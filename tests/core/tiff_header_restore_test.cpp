@@ -793,6 +793,18 @@ std::vector<RestoreCase> RealCameraCases()
         const Bytes photo = Photo({Exif(tiff)});
         oneRun("OddIfd0PointsToTheGpsDirectoryAt8", photo, {{12, kUnproven}}, false);
     }
+    // So too where IFD0 behind the Exif directory at 8 does not read as its
+    // maker's text lies past the block, yet its Exif pointer names 8: no
+    // table of values there to weigh, only that pointer tells 8 is not the
+    // first.
+    {
+        const Tiff t(true);
+        const uint32_t ifd0 = 8 + DirectorySize(2);
+        Bytes tiff = t.Block({{{t.Rational(0x829A, 1, 250), t.Short(0x8827, 400)}},
+                              {{{0x010F, 2, 6, t.U32(0x00100000)}, t.Long(0x8769, 8)}}});
+        tiff = With(tiff, 4, t.U32(ifd0));
+        oneRun("Ifd0WithATextPastTheBlockPointsToTheExifDirectoryAt8", Photo({Exif(tiff)}), {{12, kUnproven}}, false);
+    }
     // So too where such an IFD0 points on to IFD1 at 8 with its next
     // offset.
     {
