@@ -513,6 +513,23 @@ std::vector<RestoreCase> LayoutCases()
         round("EighteenBytesClaimedByALookalikeInTheMakerNote",
               With(CameraTiff(true, 18, lookalike), 8, Bytes(18, 'A')), kUnproven);
     }
+    // Nor does a lookalike in the maker note whose undefined value claims a
+    // table behind the block that fits with values, two of its three
+    // entries of an unknown type: that table may be the first directory,
+    // too odd to read, and no directory of the block holds it.
+    {
+        const Bytes oddTable = Cat(t.U16(3), Cat(Cat(Bytes{0x01, 0x12, 0x00, 0x03, 0, 0, 0, 1, 0, 1, 0, 0},
+                                                     Bytes{0x01, 0x10, 0x00, 0x00, 0, 0, 0, 1, 0, 0, 0, 0}),
+                                                 Cat(Bytes{0x01, 0x11, 0x00, 0x00, 0, 0, 0, 1, 0, 0, 0, 0}, t.U32(0))));
+        const auto note = [&](uint32_t claimed) {
+            return Cat(Bytes{'M', 'K', 0, 0}, Cat(Cat(t.U16(1), Cat(Cat(t.U16(0x02BC), t.U16(7)),
+                                                                     Cat(t.U32(DirectorySize(3)), t.U32(claimed)))),
+                                                  t.U32(0)));
+        };
+        const uint32_t behind = static_cast<uint32_t>(CameraTiff(true, 0, note(0)).size());
+        round("OddTableBehindTheBlockClaimedByALookalikeInTheMakerNote",
+              Cat(CameraTiff(true, 0, note(behind)), oddTable), kUnproven);
+    }
     // 17 bytes before the first directory that read little-endian as a
     // directory at 8 whose text of 256 bytes lies behind the segment: no
     // genuine block, as its value lies outside it, but a table that looks
