@@ -413,6 +413,11 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes block = Cat(Cat(ifd0, other), Bytes(header, 'x'));
         cases.push_back(Single("HeaderOnARunsValueEndsTheBlock", Planted(1500, 200, block), 200, Expect::Restored));
     }
+    // So too a run of IFD0's own table whose value lies on IFD0: a LONG of
+    // 4, then a text of 8 bytes; read from the LONG's count on, the run's
+    // value, two LONGs, is at 8. IFD0 is still the first.
+    round("RunOfIfd0WhoseValueLiesOnIfd0",
+          t.Block({{{t.Long(0x0001, 4), {0x0000, 2, 8, Bytes{'C', 'a', 'n', 'o', 'n', ' ', '5', 0}}}}}), 8);
     // Outside a segment, a maker note holding eight such headers, as many
     // as are looked at: a ninth behind them may end the block, so nothing
     // is proven. Here one does, before a copy of IFD0 whose text holds it,
