@@ -438,6 +438,17 @@ std::vector<RestoreCase> LayoutCases()
     // second first directory.
     round("EmptyEntriesBehindTheBlock",
           Cat(CameraTiff(true), Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 8);
+    // Nor do bytes that read as a directory of one undefined value of 8
+    // bytes whose offset is that of its own next offset: a value over its
+    // own table, even only over its last four bytes, makes no directory, so
+    // no second first directory.
+    {
+        const Bytes camera = CameraTiff(true);
+        const uint32_t at = static_cast<uint32_t>(camera.size());
+        const Bytes overItsNext = Cat(Cat(Cat(t.U16(1), t.U16(0x02BC)), Cat(t.U16(7), t.U32(8))),
+                                      Cat(Cat(t.U32(at + 2 + 12), t.U32(0)), Bytes(4, 'x')));
+        round("ValueOverItsOwnNextOffsetBehindTheBlock", Cat(camera, overItsNext), 8);
+    }
     // A genuine little-endian header over a directory of one entry of an
     // unknown type, which reads no better than the big-endian directory at
     // 10: which header stood there cannot be told, so nothing is written.
