@@ -318,6 +318,15 @@ std::vector<RestoreCase> LayoutCases()
         directories[2].fields.push_back({0x0201, 4, 0, t.U32(8)});
         round("EmptyLongEntryHolding8", t.Block(directories), 8);
     }
+    // So too a thumbnail offset of an unknown type (0) holding 8 beside a
+    // length of 100 bytes: no offset of a TIFF type, so no thumbnail, and
+    // IFD0 at 8 lies in none.
+    {
+        std::vector<Directory> directories = CameraDirectories(true);
+        directories[2].fields.push_back({0x0201, 0, 1, t.U32(8)});
+        directories[2].fields.push_back(t.Long(0x0202, 100));
+        round("ThumbnailOffsetOfAnUnknownTypeHolding8", t.Block(directories), 8);
+    }
     // An odd entry of type IFD with a count and offset 0: a value over the
     // block's own header holds nothing, so IFD0 at 8 is no value's bytes
     // and is still the first.
