@@ -441,6 +441,16 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes copy = With(DirectoryBytes(camera, 8, 7), 2 + 4, Cat(t.U32(8), t.U32(ninth)));
         cases.push_back(Single("NinthHeaderBehindEightInAMakerNote", Planted(1500, 200, Cat(Cat(camera, header), copy)),
                                200, Expect::Unproven));
+        // So too where behind the ninth stand a directory whose undefined
+        // value holds that header, then one pointing to it (a SubIFD) and on
+        // to IFD0 at 8 with its next offset: read as this block's, all bytes
+        // from 8 on are its own and the last one would pass for the first.
+        const uint32_t holder = ninth + 8;
+        const Bytes holding = t.Block({{{{0x02BC, 7, 8, t.U32(ninth)}}}});
+        const Bytes subIfd = t.Block({{{t.Long(0x014A, holder)}, 8}});
+        const Bytes behind = Cat(Bytes(holding.begin() + 8, holding.end()), Bytes(subIfd.begin() + 8, subIfd.end()));
+        cases.push_back(Single("NinthHeaderHeldByADirectoryBehindIt",
+                               Planted(1500, 200, Cat(Cat(camera, header), behind)), 200, Expect::Unproven));
     }
     // Behind the block, a maker's own bytes that read as a directory of one
     // entry of tag 0, type BYTE and count 0: it holds nothing, so it is no
