@@ -318,6 +318,15 @@ std::vector<RestoreCase> LayoutCases()
         directories[2].fields.push_back({0x0201, 4, 0, t.U32(8)});
         round("EmptyLongEntryHolding8", t.Block(directories), 8);
     }
+    // So too a thumbnail offset of an unknown type (0) holding 8 beside a
+    // length of 100 bytes: no offset of a TIFF type, so no thumbnail, and
+    // IFD0 at 8 lies in none.
+    {
+        std::vector<Directory> directories = CameraDirectories(true);
+        directories[2].fields.push_back({0x0201, 0, 1, t.U32(8)});
+        directories[2].fields.push_back(t.Long(0x0202, 100));
+        round("ThumbnailOffsetOfAnUnknownTypeHolding8", t.Block(directories), 8);
+    }
     // An odd entry of type IFD with a count and offset 0: a value over the
     // block's own header holds nothing, so IFD0 at 8 is no value's bytes
     // and is still the first.
@@ -413,6 +422,11 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes block = Cat(Cat(ifd0, other), Bytes(header, 'x'));
         cases.push_back(Single("HeaderOnARunsValueEndsTheBlock", Planted(1500, 200, block), 200, Expect::Restored));
     }
+    // So too a run of IFD0's own table whose value lies on IFD0: a LONG of
+    // 4, then a text of 8 bytes; read from the LONG's count on, the run's
+    // value, two LONGs, is at 8. IFD0 is still the first.
+    round("RunOfIfd0WhoseValueLiesOnIfd0",
+          t.Block({{{t.Long(0x0001, 4), {0x0000, 2, 8, Bytes{'C', 'a', 'n', 'o', 'n', ' ', '5', 0}}}}}), 8);
     // Outside a segment, a maker note holding eight such headers, as many
     // as are looked at: a ninth behind them may end the block, so nothing
     // is proven. Here one does, before a copy of IFD0 whose text holds it,
@@ -427,12 +441,33 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes copy = With(DirectoryBytes(camera, 8, 7), 2 + 4, Cat(t.U32(8), t.U32(ninth)));
         cases.push_back(Single("NinthHeaderBehindEightInAMakerNote", Planted(1500, 200, Cat(Cat(camera, header), copy)),
                                200, Expect::Unproven));
+        // So too where behind the ninth stand a directory whose undefined
+        // value holds that header, then one pointing to it (a SubIFD) and on
+        // to IFD0 at 8 with its next offset: read as this block's, all bytes
+        // from 8 on are its own and the last one would pass for the first.
+        const uint32_t holder = ninth + 8;
+        const Bytes holding = t.Block({{{{0x02BC, 7, 8, t.U32(ninth)}}}});
+        const Bytes subIfd = t.Block({{{t.Long(0x014A, holder)}, 8}});
+        const Bytes behind = Cat(Bytes(holding.begin() + 8, holding.end()), Bytes(subIfd.begin() + 8, subIfd.end()));
+        cases.push_back(Single("NinthHeaderHeldByADirectoryBehindIt",
+                               Planted(1500, 200, Cat(Cat(camera, header), behind)), 200, Expect::Unproven));
     }
     // Behind the block, a maker's own bytes that read as a directory of one
     // entry of tag 0, type BYTE and count 0: it holds nothing, so it is no
     // second first directory.
     round("EmptyEntriesBehindTheBlock",
           Cat(CameraTiff(true), Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 8);
+    // Nor do bytes that read as a directory of one undefined value of 8
+    // bytes whose offset is that of its own next offset: a value over its
+    // own table, even only over its last four bytes, makes no directory, so
+    // no second first directory.
+    {
+        const Bytes camera = CameraTiff(true);
+        const uint32_t at = static_cast<uint32_t>(camera.size());
+        const Bytes overItsNext = Cat(Cat(Cat(t.U16(1), t.U16(0x02BC)), Cat(t.U16(7), t.U32(8))),
+                                      Cat(Cat(t.U32(at + 2 + 12), t.U32(0)), Bytes(4, 'x')));
+        round("ValueOverItsOwnNextOffsetBehindTheBlock", Cat(camera, overItsNext), 8);
+    }
     // A genuine little-endian header over a directory of one entry of an
     // unknown type, which reads no better than the big-endian directory at
     // 10: which header stood there cannot be told, so nothing is written.
@@ -512,6 +547,23 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes lookalike = {0x00, 0x01, 0x01, 0x0E, 0x00, 0x02, 0, 0, 0, 18, 0, 0, 0, 8, 0, 0, 0, 0};
         round("EighteenBytesClaimedByALookalikeInTheMakerNote",
               With(CameraTiff(true, 18, lookalike), 8, Bytes(18, 'A')), kUnproven);
+    }
+    // Nor does a lookalike in the maker note whose undefined value claims a
+    // table behind the block that fits with values, two of its three
+    // entries of an unknown type: that table may be the first directory,
+    // too odd to read, and no directory of the block holds it.
+    {
+        const Bytes oddTable = Cat(t.U16(3), Cat(Cat(Bytes{0x01, 0x12, 0x00, 0x03, 0, 0, 0, 1, 0, 1, 0, 0},
+                                                     Bytes{0x01, 0x10, 0x00, 0x00, 0, 0, 0, 1, 0, 0, 0, 0}),
+                                                 Cat(Bytes{0x01, 0x11, 0x00, 0x00, 0, 0, 0, 1, 0, 0, 0, 0}, t.U32(0))));
+        const auto note = [&](uint32_t claimed) {
+            return Cat(Bytes{'M', 'K', 0, 0}, Cat(Cat(t.U16(1), Cat(Cat(t.U16(0x02BC), t.U16(7)),
+                                                                     Cat(t.U32(DirectorySize(3)), t.U32(claimed)))),
+                                                  t.U32(0)));
+        };
+        const uint32_t behind = static_cast<uint32_t>(CameraTiff(true, 0, note(0)).size());
+        round("OddTableBehindTheBlockClaimedByALookalikeInTheMakerNote",
+              Cat(CameraTiff(true, 0, note(behind)), oddTable), kUnproven);
     }
     // 17 bytes before the first directory that read little-endian as a
     // directory at 8 whose text of 256 bytes lies behind the segment: no
@@ -792,6 +844,18 @@ std::vector<RestoreCase> RealCameraCases()
         tiff = With(tiff, 4, t.U32(ifd0));
         const Bytes photo = Photo({Exif(tiff)});
         oneRun("OddIfd0PointsToTheGpsDirectoryAt8", photo, {{12, kUnproven}}, false);
+    }
+    // So too where IFD0 behind the Exif directory at 8 does not read as its
+    // maker's text lies past the block, yet its Exif pointer names 8: no
+    // table of values there to weigh, only that pointer tells 8 is not the
+    // first.
+    {
+        const Tiff t(true);
+        const uint32_t ifd0 = 8 + DirectorySize(2);
+        Bytes tiff = t.Block({{{t.Rational(0x829A, 1, 250), t.Short(0x8827, 400)}},
+                              {{{0x010F, 2, 6, t.U32(0x00100000)}, t.Long(0x8769, 8)}}});
+        tiff = With(tiff, 4, t.U32(ifd0));
+        oneRun("Ifd0WithATextPastTheBlockPointsToTheExifDirectoryAt8", Photo({Exif(tiff)}), {{12, kUnproven}}, false);
     }
     // So too where such an IFD0 points on to IFD1 at 8 with its next
     // offset.
