@@ -666,6 +666,17 @@ std::vector<RestoreCase> LayoutCases()
                          {{thumbnailAt, kUnproven}, {12, kUnproven}},
                          With(With(photo, 12, kLittleEndianHeader), thumbnailAt, kLittleEndianHeader)});
     }
+    // A comment behind the EXIF segment holds a copy of the thumbnail's
+    // IFD0, within a block's reach of the thumbnail's header: the
+    // thumbnail's block ends with the thumbnail's own EXIF segment, so the
+    // copy is none of its directories, and both headers are put back.
+    {
+        const Bytes exif = Exif(CameraTiffWithThumbnailExif());
+        const Bytes photo = Photo({exif, Segment(0xFE, "", DirectoryBytes(CameraTiff(true), 8, 7))}, 1500);
+        const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
+        cases.push_back({"ThumbnailsOwnExifChangedSecondRunBeforeACommentHoldingACopyOfItsIfd0", photo, 2,
+                         {{thumbnailAt, 8}, {12, 8}}, photo});
+    }
     return cases;
 }
 
