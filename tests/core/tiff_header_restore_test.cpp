@@ -634,6 +634,24 @@ std::vector<RestoreCase> LayoutCases()
         cases.push_back({"MakerNoteHoldingAStrayMarkChangedSecondRunOverTheSegmentsEnd", photo, 2,
                          {{12 + noteInBlock, 8}, {12, 8}}, photo});
     }
+    // A big-endian block right where the marker behind a comment should
+    // stand, or with all but its header's last byte at the comment's end,
+    // that byte where the marker should be; another block behind it; each
+    // changed by a run of its own. The segments cannot be followed past
+    // the first, so nothing tells whether the second lies in a segment's
+    // value, and it stays. The first, in no block before it, is put back,
+    // and so is the EXIF block's.
+    for (const uint32_t inComment : {0u, 7u}) {
+        const Bytes exif = Exif(CameraTiff(true)), small = t.Block({{{t.Short(0x0112, 1)}}});
+        const Bytes photo = Photo({exif, Segment(0xFE, "", Bytes(small.begin(), small.begin() + inComment)),
+                                   Bytes(small.begin() + inComment, small.end()), small});
+        const uint32_t first = static_cast<uint32_t>(2 + exif.size() + 4);
+        const uint32_t behind = first + static_cast<uint32_t>(small.size());
+        cases.push_back({inComment == 0 ? "BlockWhereAMarkerShouldStandAnotherBehindChangedThreeRuns"
+                                        : "BlockOverAMarkerAnotherBehindChangedThreeRuns",
+                         photo, 3, {{behind, kUnproven}, {first, 8}, {12, 8}},
+                         With(photo, behind, kLittleEndianHeader)});
+    }
     // Changed twice: the photo's header, then its thumbnail's. Each is put
     // back, the thumbnail's block ending with the thumbnail; so too behind
     // a Nikon's little-endian maker note, whose header stands between the
