@@ -575,8 +575,9 @@ std::vector<RestoreCase> LayoutCases()
     // behind it says what the header held (8, not the comment's 12). So
     // too where the EXIF segment is the 64th, the last one followed.
     // So too where the comment's directory stands at 26 behind zeros, an
-    // undefined value of it over the comment's marker and length: read on
-    // past the segment, that block would prove 26.
+    // undefined value of it, or of the Exif directory it points to, over
+    // the comment's marker and length: read on past the segment, the
+    // latter block would prove 26.
     struct EndingWithItsHeader {
         const char *name;
         size_t segmentsBefore;
@@ -586,7 +587,11 @@ std::vector<RestoreCase> LayoutCases()
          {EndingWithItsHeader{"ExifSegmentEndingWithItsHeader", 0, With(CameraTiff(true, 4), 4, t.U32(8))},
           EndingWithItsHeader{"ExifAs64thSegmentEndingWithItsHeader", 63, With(CameraTiff(true, 4), 4, t.U32(8))},
           EndingWithItsHeader{"ExifSegmentEndingWithItsHeaderValueOverTheNextMarker", 0,
-                              t.Block({{{t.Short(0x0112, 1), {0x02BC, 7, 18, t.U32(8)}}}}, 18)}}) {
+                              t.Block({{{t.Short(0x0112, 1), {0x02BC, 7, 18, t.U32(8)}}}}, 18)},
+          EndingWithItsHeader{"ExifSegmentEndingWithItsHeaderExifValueOverTheNextMarker", 0,
+                              t.Block({{{t.Short(0x0112, 1), t.Long(0x8769, 26 + DirectorySize(2))}},
+                                       {{t.Rational(0x829A, 1, 250), {0x02BC, 7, 18, t.U32(8)}}}},
+                                      18)}}) {
         std::vector<Bytes> segments(c.segmentsBefore, Segment(0xE3, "", {}));
         const Bytes header(c.tiff.begin(), c.tiff.begin() + 8);
         segments.push_back(Exif(header));
