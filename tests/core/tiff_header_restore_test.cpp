@@ -768,6 +768,18 @@ std::vector<RestoreCase> RealCameraCases()
     untouched("LittleEndianEmptyIfd0BeforeIfd1", Photo({Exif(OddLittleEndianTiff(0xFFFF))}));
     untouched("LittleEndianIfd0OneEntryOfTypeZero", Photo({Exif(OddLittleEndianTiff(0))}));
     untouched("LittleEndianIfd0OneEntryOfTypeIfd", Photo({Exif(OddLittleEndianTiff(13))}));
+    // A little-endian IFD0 of an orientation and an entry of an unknown
+    // type holding nothing (00 03, count 0), zeros behind it up to 6 KB:
+    // read big-endian, its count of 512 entries fits over the zeros with
+    // one entry of a TIFF type (that 00 03), no more than little-endian,
+    // so the IFD0 is still the photo's own, under its own header.
+    {
+        const Tiff le(false);
+        Bytes tiff = le.Block({{{le.Short(0x0112, 1), {0x0001, 0x0300, 0, {}}}}});
+        tiff.resize(8 + DirectorySize(512), 0);
+        untouched("LittleEndianIfd0WhoseBigEndianReadingFitsWithAsManyEntriesOfTiffTypes",
+                  Photo({Exif(tiff)}, 2 + 10 + tiff.size() + 200));
+    }
     // Such an IFD0 still leads to the Exif directory, whose maker note
     // holds a big-endian block of its own that Velmora changes: the maker
     // note is its block, which proves its first directory. So too where
