@@ -1233,6 +1233,33 @@ TEST(RestoreTiffHeader, AllowanceSpentExactlyStillProves)
     }
 }
 
+// A little-endian photo's own header, read on an allowance that its reading
+// uses up exactly: with nothing left, that header is not told from one
+// whose reading was cut short, and it is reported as a change that cannot
+// be proven; with one unit more it is the photo's own, and nothing is
+// found.
+TEST(RestoreTiffHeader, AllowanceSpentExactlyOnAGenuineHeaderReportsIt)
+{
+    const Bytes photo = Photo({Exif(CameraTiff(false))});
+    const uint32_t size = static_cast<uint32_t>(photo.size());
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, photo.data(), size);
+    const uint32_t allowed = search.work;
+    ASSERT_EQ(VelmoraChangeNotFound, NextVelmoraChange(search).place);
+    const uint32_t needed = allowed - search.work;
+
+    for (const uint32_t given : {needed, needed + 1}) {
+        SCOPED_TRACE("allowance " + std::to_string(given) + " of " + std::to_string(needed));
+        StartVelmoraChangeSearch(search, photo.data(), size);
+        search.work = given;
+        const VelmoraChange change = NextVelmoraChange(search);
+        if (given == needed)
+            EXPECT_EQ(Found({12, kUnproven}), Found({change.place, change.firstDirectory}));
+        else
+            EXPECT_EQ(VelmoraChangeNotFound, change.place);
+    }
+}
+
 // Where the segments cannot be followed, Velmora's bytes inside a value of
 // a little-endian block far behind its header are that value's, whatever
 // the allowance: one too small to walk back to the header proves nothing
