@@ -1042,6 +1042,19 @@ std::vector<RestoreCase> BoundaryCases()
         }
     }
 
+    // Where the segments cannot be followed, bytes right behind FF D8 that
+    // would read as a little-endian header's first offset, pointing at a
+    // directory whose undefined value spans Velmora's bytes: with no mark
+    // there, no block starts there and holds them, so they are a block of
+    // their own, and put back.
+    {
+        const Tiff le(false);
+        const Bytes directory =
+            Cat(Cat(Cat(le.U16(1), Cat(le.U16(0x02BC), le.U16(7))), Cat(le.U32(100), le.U32(99))), le.U32(0));
+        const Bytes input = With(With(With(MakeJpeg(600), 5, le.U32(15)), 16, directory), 150, Velmorad(small));
+        cases.push_back(Single("ChangeInAValueOfBytesBehindTheStartWithNoMark", input, 150, Expect::Restored));
+    }
+
     // Where the segments cannot be followed, a little-endian block whose
     // undefined value ends at its 64 KiB edge, the last byte a block can
     // reach, holds Velmora's bytes that start on that byte, 65535 bytes
