@@ -627,8 +627,9 @@ std::vector<RestoreCase> LayoutCases()
     // behind it says what the header held (8, not the comment's 12). So
     // too where the EXIF segment is the 64th, the last one followed.
     // So too where the comment's directory stands at 26 behind zeros, an
-    // undefined value of it over the comment's marker and length: read on
-    // past the segment, that block would prove 26.
+    // undefined value of it, or of the Exif directory it points to, over
+    // the comment's marker and length: read on past the segment, the
+    // latter block would prove 26.
     struct EndingWithItsHeader {
         const char *name;
         size_t segmentsBefore;
@@ -638,7 +639,11 @@ std::vector<RestoreCase> LayoutCases()
          {EndingWithItsHeader{"ExifSegmentEndingWithItsHeader", 0, With(CameraTiff(true, 4), 4, t.U32(8))},
           EndingWithItsHeader{"ExifAs64thSegmentEndingWithItsHeader", 63, With(CameraTiff(true, 4), 4, t.U32(8))},
           EndingWithItsHeader{"ExifSegmentEndingWithItsHeaderValueOverTheNextMarker", 0,
-                              t.Block({{{t.Short(0x0112, 1), {0x02BC, 7, 18, t.U32(8)}}}}, 18)}}) {
+                              t.Block({{{t.Short(0x0112, 1), {0x02BC, 7, 18, t.U32(8)}}}}, 18)},
+          EndingWithItsHeader{"ExifSegmentEndingWithItsHeaderExifValueOverTheNextMarker", 0,
+                              t.Block({{{t.Short(0x0112, 1), t.Long(0x8769, 26 + DirectorySize(2))}},
+                                       {{t.Rational(0x829A, 1, 250), {0x02BC, 7, 18, t.U32(8)}}}},
+                                      18)}}) {
         std::vector<Bytes> segments(c.segmentsBefore, Segment(0xE3, "", {}));
         const Bytes header(c.tiff.begin(), c.tiff.begin() + 8);
         segments.push_back(Exif(header));
@@ -686,6 +691,24 @@ std::vector<RestoreCase> LayoutCases()
         cases.push_back({"MakerNoteHoldingAStrayMarkChangedSecondRunOverTheSegmentsEnd", photo, 2,
                          {{12 + noteInBlock, 8}, {12, 8}}, photo});
     }
+    // A big-endian block right where the marker behind a comment should
+    // stand, or with all but its header's last byte at the comment's end,
+    // that byte where the marker should be; another block behind it; each
+    // changed by a run of its own. The segments cannot be followed past
+    // the first, so nothing tells whether the second lies in a segment's
+    // value, and it stays. The first, in no block before it, is put back,
+    // and so is the EXIF block's.
+    for (const uint32_t inComment : {0u, 7u}) {
+        const Bytes exif = Exif(CameraTiff(true)), small = t.Block({{{t.Short(0x0112, 1)}}});
+        const Bytes photo = Photo({exif, Segment(0xFE, "", Bytes(small.begin(), small.begin() + inComment)),
+                                   Bytes(small.begin() + inComment, small.end()), small});
+        const uint32_t first = static_cast<uint32_t>(2 + exif.size() + 4);
+        const uint32_t behind = first + static_cast<uint32_t>(small.size());
+        cases.push_back({inComment == 0 ? "BlockWhereAMarkerShouldStandAnotherBehindChangedThreeRuns"
+                                        : "BlockOverAMarkerAnotherBehindChangedThreeRuns",
+                         photo, 3, {{behind, kUnproven}, {first, 8}, {12, 8}},
+                         With(photo, behind, kLittleEndianHeader)});
+    }
     // Changed twice: the photo's header, then its thumbnail's. Each is put
     // back, the thumbnail's block ending with the thumbnail; so too behind
     // a Nikon's little-endian maker note, whose header stands between the
@@ -717,6 +740,17 @@ std::vector<RestoreCase> LayoutCases()
         cases.push_back({"ThumbnailRunningPastTheBufferChangedSecondRun", photo, 2,
                          {{thumbnailAt, kUnproven}, {12, kUnproven}},
                          With(With(photo, 12, kLittleEndianHeader), thumbnailAt, kLittleEndianHeader)});
+    }
+    // A comment behind the EXIF segment holds a copy of the thumbnail's
+    // IFD0, within a block's reach of the thumbnail's header: the
+    // thumbnail's block ends with the thumbnail's own EXIF segment, so the
+    // copy is none of its directories, and both headers are put back.
+    {
+        const Bytes exif = Exif(CameraTiffWithThumbnailExif());
+        const Bytes photo = Photo({exif, Segment(0xFE, "", DirectoryBytes(CameraTiff(true), 8, 7))}, 1500);
+        const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
+        cases.push_back({"ThumbnailsOwnExifChangedSecondRunBeforeACommentHoldingACopyOfItsIfd0", photo, 2,
+                         {{thumbnailAt, 8}, {12, 8}}, photo});
     }
     return cases;
 }
@@ -786,6 +820,18 @@ std::vector<RestoreCase> RealCameraCases()
     untouched("LittleEndianEmptyIfd0BeforeIfd1", Photo({Exif(OddLittleEndianTiff(0xFFFF))}));
     untouched("LittleEndianIfd0OneEntryOfTypeZero", Photo({Exif(OddLittleEndianTiff(0))}));
     untouched("LittleEndianIfd0OneEntryOfTypeIfd", Photo({Exif(OddLittleEndianTiff(13))}));
+    // A little-endian IFD0 of an orientation and an entry of an unknown
+    // type holding nothing (00 03, count 0), zeros behind it up to 6 KB:
+    // read big-endian, its count of 512 entries fits over the zeros with
+    // one entry of a TIFF type (that 00 03), no more than little-endian,
+    // so the IFD0 is still the photo's own, under its own header.
+    {
+        const Tiff le(false);
+        Bytes tiff = le.Block({{{le.Short(0x0112, 1), {0x0001, 0x0300, 0, {}}}}});
+        tiff.resize(8 + DirectorySize(512), 0);
+        untouched("LittleEndianIfd0WhoseBigEndianReadingFitsWithAsManyEntriesOfTiffTypes",
+                  Photo({Exif(tiff)}, 2 + 10 + tiff.size() + 200));
+    }
     // Such an IFD0 still leads to the Exif directory, whose maker note
     // holds a big-endian block of its own that Velmora changes: the maker
     // note is its block, which proves its first directory. So too where
@@ -1065,6 +1111,19 @@ std::vector<RestoreCase> BoundaryCases()
         }
     }
 
+    // Where the segments cannot be followed, bytes right behind FF D8 that
+    // would read as a little-endian header's first offset, pointing at a
+    // directory whose undefined value spans Velmora's bytes: with no mark
+    // there, no block starts there and holds them, so they are a block of
+    // their own, and put back.
+    {
+        const Tiff le(false);
+        const Bytes directory =
+            Cat(Cat(Cat(le.U16(1), Cat(le.U16(0x02BC), le.U16(7))), Cat(le.U32(100), le.U32(99))), le.U32(0));
+        const Bytes input = With(With(With(MakeJpeg(600), 5, le.U32(15)), 16, directory), 150, Velmorad(small));
+        cases.push_back(Single("ChangeInAValueOfBytesBehindTheStartWithNoMark", input, 150, Expect::Restored));
+    }
+
     // Where the segments cannot be followed, a little-endian block whose
     // undefined value ends at its 64 KiB edge, the last byte a block can
     // reach, holds Velmora's bytes that start on that byte, 65535 bytes
@@ -1253,6 +1312,33 @@ TEST(RestoreTiffHeader, AllowanceSpentExactlyStillProves)
         EXPECT_EQ(Found({12, given == needed ? 8u : kUnproven}), Found({change.place, change.firstDirectory}));
         EXPECT_EQ(0u, search.work);
         EXPECT_EQ(VelmoraChangeNotFound, NextVelmoraChange(search).place);
+    }
+}
+
+// A little-endian photo's own header, read on an allowance that its reading
+// uses up exactly: with nothing left, that header is not told from one
+// whose reading was cut short, and it is reported as a change that cannot
+// be proven; with one unit more it is the photo's own, and nothing is
+// found.
+TEST(RestoreTiffHeader, AllowanceSpentExactlyOnAGenuineHeaderReportsIt)
+{
+    const Bytes photo = Photo({Exif(CameraTiff(false))});
+    const uint32_t size = static_cast<uint32_t>(photo.size());
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, photo.data(), size);
+    const uint32_t allowed = search.work;
+    ASSERT_EQ(VelmoraChangeNotFound, NextVelmoraChange(search).place);
+    const uint32_t needed = allowed - search.work;
+
+    for (const uint32_t given : {needed, needed + 1}) {
+        SCOPED_TRACE("allowance " + std::to_string(given) + " of " + std::to_string(needed));
+        StartVelmoraChangeSearch(search, photo.data(), size);
+        search.work = given;
+        const VelmoraChange change = NextVelmoraChange(search);
+        if (given == needed)
+            EXPECT_EQ(Found({12, kUnproven}), Found({change.place, change.firstDirectory}));
+        else
+            EXPECT_EQ(VelmoraChangeNotFound, change.place);
     }
 }
 
