@@ -44,10 +44,10 @@ enum class TiffByteOrder { BigEndian, LittleEndian };
 // - an entry of a TIFF type holds a value (a count that is not 0): entries
 // with nothing in them (tag 0, type 1, count 0, as a maker's own layout
 // can read) make no directory;
-// - the next-directory offset is 0 or points inside the block;
-// - and read in the other byte order it does not read with as few or fewer
-// entries of an unknown type. A TIFF type read in the other order is no
-// TIFF type, so no directory reads in both orders.
+// - the next-directory offset is 0 or points inside the block.
+// A TIFF type read in the other byte order is none (1 to 13 read as 256 and
+// up), so a directory that reads has more entries of an unknown type than of
+// a TIFF type the other way round: no directory reads in both orders.
 // Tags need not ascend: some cameras write them out of order.
 bool DirectoryReads(const uint8_t *buffer, uint32_t size, uint32_t tiffStart, uint32_t directory,
                     TiffByteOrder order);

@@ -174,24 +174,14 @@ Reading ReadEntries(const Block &block, uint32_t directory, uint32_t &examined, 
 }
 
 // Whether the directory reads in the block's byte order (see
-// DirectoryReads); adds the entries looked at to `examined`.
-// `reading` is how it reads in the block's order, read `until` a fault
-// (Misfit: on through entries of unknown types and values outside, to tell
-// a table too odd to read).
+// DirectoryReads); adds the entries looked at to `examined`. `reading` is
+// how it reads, read `until` a fault (Misfit: on through entries of unknown
+// types and values outside, to tell a table too odd to read).
 bool Reads(const Block &block, uint32_t directory, uint32_t &examined, Reading &reading,
            Until until = Until::Unreadable)
 {
     reading = ReadEntries(block, directory, examined, until);
-    if (!reading.fits || reading.odd >= reading.known || reading.valued == 0)
-        return false;
-    // Every entry of a TIFF type: the first entry's type, read in the other
-    // order, is 256 or more, so the other order reads worse.
-    if (reading.odd == 0)
-        return true;
-    Block other = block;
-    other.order = block.order == TiffByteOrder::BigEndian ? TiffByteOrder::LittleEndian : TiffByteOrder::BigEndian;
-    const Reading otherReading = ReadEntries(other, directory, examined, Until::Unreadable);
-    return !(otherReading.fits && otherReading.odd < otherReading.known && otherReading.odd <= reading.odd);
+    return reading.fits && reading.odd < reading.known && reading.valued != 0;
 }
 
 // Takes `units` of the work allowed for the block being judged; false,
