@@ -15,9 +15,10 @@
 #      54 15 00 00 repeated, a 5,460-entry directory behind every place;
 #      little-endian blocks pointing into one shared area of overlapping
 #      65,535-entry directories; Velmora's bytes over copy after copy of a
-#      camera's directories) and on a camera-like photo, each of 1, 4, 16
-#      and 64 MiB: the goal is 16 MiB of any layout in at most 2 s, growing
-#      no faster than the size.
+#      camera's directories; Velmora's bytes every 64 KiB over tables of
+#      2,049 entries of an unknown type that fit) and on a camera-like
+#      photo, each of 1, 4, 16 and 64 MiB: the goal is 16 MiB of any layout
+#      in at most 2 s, growing no faster than the size.
 # It installs its own tools, builds what it needs in build/bench-*, makes
 # the files (about 8 GB in build/bench-files), prints the results and writes
 # them, with a plot of the cost per file against file size, to

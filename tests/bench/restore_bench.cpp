@@ -87,6 +87,21 @@ Bytes PlacesOverBigEndianDirectories(size_t size)
     return b;
 }
 
+// Velmora's bytes every 64 KiB, and between them 08 01 00 00 over and
+// over: from every fourth place on, a table of 2,049 entries of an unknown
+// type that fits the block, its next offset 2,049, which the search reads
+// to its end, as a first directory too odd to read may look so.
+Bytes PlacesOverOddTables(size_t size)
+{
+    Bytes b(size);
+    Repeat(b, 2, {0x08, 0x01, 0x00, 0x00});
+    for (size_t at = 2; at + kLittleEndianHeader.size() <= size; at += 64 << 10)
+        std::copy(kLittleEndianHeader.begin(), kLittleEndianHeader.end(), b.begin() + at);
+    b[0] = 0xFF;
+    b[1] = 0xD8;
+    return b;
+}
+
 // A camera's photo: JFIF, its EXIF block (a Nikon's maker note and a
 // thumbnail with EXIF of its own in it) changed by Velmora, then picture
 // data up to the size.
@@ -140,6 +155,7 @@ int main()
         {"velmora-bytes-and-count", VelmorasBytesWithACount},
         {"shared-directory-area", SharedDirectoryArea},
         {"places-over-directories", PlacesOverBigEndianDirectories},
+        {"places-over-odd-tables", PlacesOverOddTables},
         {"camera-photo", CameraPhoto},
     };
     std::printf("restore rule, one search per file (median of 5 runs)\n");
