@@ -822,14 +822,28 @@ constexpr uint32_t LongestIdentifier = 16;
 // first, for a block that holds it.
 constexpr uint32_t MostEnclosingHeaders = 4;
 
-// The marker segment holding the eight bytes at k, where the segments can
-// be followed that far: its payload's start and its end (else the
-// buffer's).
+// The marker segment holding the eight bytes at k among those of the JPEG
+// from `jpeg` (its FF D8) up to `jpegEnd`, where they can be followed that
+// far: its payload's start and its end, counted from the buffer's start
+// (else `end` stays as it is).
+bool SegmentIn(VelmoraChangeSearch &search, uint32_t jpeg, uint32_t jpegEnd, uint32_t k, uint32_t &payload,
+               uint32_t &end)
+{
+    uint32_t inJpeg, segmentEnd;
+    if (!Spend(search, MostSegments) || !FindSegment(search.buffer + jpeg, jpegEnd - jpeg, k - jpeg,
+                                                     sizeof RewrittenTiffHeader, MostSegments, inJpeg, segmentEnd))
+        return false;
+    payload = jpeg + inJpeg;
+    end = jpeg + segmentEnd;
+    return true;
+}
+
+// The photo's marker segment holding the eight bytes at k: its payload's
+// start and its end (else the buffer's).
 bool SegmentOf(VelmoraChangeSearch &search, uint32_t k, uint32_t &payload, uint32_t &end)
 {
     end = search.size;
-    return Spend(search, MostSegments) &&
-           FindSegment(search.buffer, search.size, k, sizeof RewrittenTiffHeader, MostSegments, payload, end);
+    return SegmentIn(search, 0, search.size, k, payload, end);
 }
 
 // Whether the TIFF header at k is its segment's block: within the
@@ -968,15 +982,9 @@ Enclosure EncloseInSegment(VelmoraChangeSearch &search, uint32_t k, uint32_t pay
             end = holder.end;
         // A thumbnail is a JPEG of its own: its block stands in its segment.
         const uint8_t *thumbnail = search.buffer + payload;
-        if (end - payload > 2 && thumbnail[0] == 0xFF && thumbnail[1] == 0xD8) {
-            uint32_t inThumbnail, thumbnailEnd;
-            if (!Spend(search, MostSegments) ||
-                !FindSegment(thumbnail, end - payload, k - payload, sizeof RewrittenTiffHeader, MostSegments,
-                             inThumbnail, thumbnailEnd))
-                return Enclosure::Data;
-            end = payload + thumbnailEnd;
-            payload += inThumbnail;
-        }
+        if (end - payload > 2 && thumbnail[0] == 0xFF && thumbnail[1] == 0xD8 &&
+            !SegmentIn(search, payload, end, k, payload, end))
+            return Enclosure::Data;
     }
 }
 
@@ -1007,16 +1015,18 @@ void StartVelmoraChangeSearch(VelmoraChangeSearch &search, const uint8_t *buffer
         const uint32_t lastPlace = imageData < sizeof RewrittenTiffHeader ? 0 : imageData - sizeof RewrittenTiffHeader;
         if (lastPlace + 1 < search.below)
             search.below = lastPlace + 1;
+    } else {
+        // Velmora's rule changes a big-endian header wherever it stands,
+        // even over the end of a segment and the next one's marker; from
+        // there on the segments followed so far are lost.
+        const uint32_t walkFailure = FindSegmentWalkFailure(buffer, size);
+        if (walkFailure > 2)
+            for (uint32_t p = walkFailure < sizeof RewrittenTiffHeader ? 1 : walkFailure - 7;
+                 p <= walkFailure && p + sizeof RewrittenTiffHeader <= size && search.segmentsLostAfter == NoPlace;
+                 p++)
+                if (HasVelmorasBytes(buffer, p))
+                    search.segmentsLostAfter = p;
     }
-    // Velmora's rule changes a big-endian header wherever it stands, even
-    // over the end of a segment and the next one's marker; from there on
-    // the segments followed so far are lost.
-    const uint32_t walkFailure = FindSegmentWalkFailure(buffer, size);
-    if (walkFailure != ImageDataStartUnknown && walkFailure > 2)
-        for (uint32_t p = walkFailure < sizeof RewrittenTiffHeader ? 1 : walkFailure - 7;
-             p <= walkFailure && p + sizeof RewrittenTiffHeader <= size && search.segmentsLostAfter == NoPlace; p++)
-            if (HasVelmorasBytes(buffer, p))
-                search.segmentsLostAfter = p;
     search.work = size < (0xFFFFFFFFu - WorkAtLeast) / WorkPerByte ? WorkAtLeast + WorkPerByte * size : 0xFFFFFFFFu;
 }
 
