@@ -205,18 +205,26 @@ bool HeldByAny(const Bytes &b, uint64_t k, const std::vector<uint64_t> &director
     return false;
 }
 
-// Whether a big-endian table at `at` of the block at k fits it (entries
-// and next offset) with an entry of a TIFF type holding a value, wherever
-// its values lie.
-bool TableWithAValue(const Bytes &b, uint64_t k, uint64_t at)
+// Whether a big-endian table at `at` of the block at k fits it (count,
+// entries and next offset), with `entries` and `next` as they read.
+bool TableFits(const Bytes &b, uint64_t k, uint64_t at, uint64_t &entries, uint64_t &next)
 {
     if (!InBlock(b, k, at, 2))
         return false;
-    const uint64_t entries = Read(b, k + at, 2, true);
+    entries = Read(b, k + at, 2, true);
     if (entries == 0 || !InBlock(b, k, at + 2, 12 * entries + 4))
         return false;
-    const uint64_t next = Read(b, k + at + 2 + 12 * entries, 4, true);
-    if (next != 0 && !InBlock(b, k, next, 1))
+    next = Read(b, k + at + 2 + 12 * entries, 4, true);
+    return true;
+}
+
+// Whether a big-endian table at `at` of the block at k fits it, its next
+// offset 0 or inside, with an entry of a TIFF type holding a value,
+// wherever its values lie.
+bool TableWithAValue(const Bytes &b, uint64_t k, uint64_t at)
+{
+    uint64_t entries, next;
+    if (!TableFits(b, k, at, entries, next) || (next != 0 && !InBlock(b, k, next, 1)))
         return false;
     for (uint64_t i = 0; i < entries; i++) {
         const uint64_t entry = k + at + 2 + 12 * i, type = Read(b, entry + 2, 2, true);
@@ -274,13 +282,8 @@ bool TooOddAt8(const Bytes &b, uint64_t k, uint64_t first)
 // `first` is not 8), and its next offset is `first`.
 bool TableLeadsTo(const Bytes &b, uint64_t k, uint64_t at, uint64_t first)
 {
-    if (!InBlock(b, k, at, 2))
-        return false;
-    const uint64_t entries = Read(b, k + at, 2, true);
-    if (entries == 0 || !InBlock(b, k, at + 2, 12 * entries + 4))
-        return false;
-    const uint64_t next = Read(b, k + at + 2 + 12 * entries, 4, true);
-    if (next != first)
+    uint64_t entries, next;
+    if (!TableFits(b, k, at, entries, next) || next != first)
         return false;
     if (first != 8)
         return true;
