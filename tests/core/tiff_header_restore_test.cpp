@@ -891,17 +891,30 @@ std::vector<RestoreCase> RealCameraCases()
         const Bytes photo = Photo({Exif(tiff)});
         oneRun("OddIfd0PointsToTheGpsDirectoryAt8", photo, {{12, kUnproven}}, false);
     }
-    // So too where IFD0 behind the Exif directory at 8 does not read as its
-    // maker's text lies past the block, yet its Exif pointer names 8: no
+    // So too where IFD0 behind the directory at 8 does not read as its
+    // maker's text lies past the block, yet its Exif pointer (of type LONG
+    // or IFD), its interoperability pointer or its next offset names 8: no
     // table of values there to weigh, only that pointer tells 8 is not the
     // first.
     {
         const Tiff t(true);
         const uint32_t ifd0 = 8 + DirectorySize(2);
-        Bytes tiff = t.Block({{{t.Rational(0x829A, 1, 250), t.Short(0x8827, 400)}},
-                              {{{0x010F, 2, 6, t.U32(0x00100000)}, t.Long(0x8769, 8)}}});
-        tiff = With(tiff, 4, t.U32(ifd0));
-        oneRun("Ifd0WithATextPastTheBlockPointsToTheExifDirectoryAt8", Photo({Exif(tiff)}), {{12, kUnproven}}, false);
+        const struct {
+            const char *name;
+            Field pointer;
+            uint32_t next;
+        } pointers[] = {
+            {"Ifd0WithATextPastTheBlockPointsToTheExifDirectoryAt8", t.Long(0x8769, 8), 0},
+            {"Ifd0WithATextPastTheBlockPointsWithAnIfdTypedEntryToTheExifDirectoryAt8", {0x8769, 13, 1, t.U32(8)}, 0},
+            {"Ifd0WithATextPastTheBlockPointsToTheInteroperabilityDirectoryAt8", t.Long(0xA005, 8), 0},
+            {"Ifd0WithATextPastTheBlockLeadsOnToIfd1At8", t.Short(0x0112, 1), 8},
+        };
+        for (const auto &pointer : pointers) {
+            Bytes tiff = t.Block({{{t.Rational(0x829A, 1, 250), t.Short(0x8827, 400)}},
+                                  {{{0x010F, 2, 6, t.U32(0x00100000)}, pointer.pointer}, pointer.next}});
+            tiff = With(tiff, 4, t.U32(ifd0));
+            oneRun(pointer.name, Photo({Exif(tiff)}), {{12, kUnproven}}, false);
+        }
     }
     // So too where such an IFD0 points on to IFD1 at 8 with its next
     // offset.
