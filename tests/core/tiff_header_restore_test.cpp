@@ -161,6 +161,14 @@ std::vector<RestoreCase> CameraCases()
     const uint32_t paddedNoteAt = static_cast<uint32_t>(Find(withPaddedNote, paddedNote));
     cases.push_back({"MakerNoteWithItsFirstDirectoryAt12ChangedSecondRun", withPaddedNote, 2,
                      {{paddedNoteAt, kUnproven}, {12, 8}}, With(withPaddedNote, paddedNoteAt, kLittleEndianHeader)});
+    // A maker note whose maker's identifier starts with an FF byte, its
+    // big-endian block right behind: without FF D8 the note is no JPEG
+    // thumbnail, so its block stands within an identifier's length of the
+    // note's start, and its first directory at 8 is put back.
+    const Bytes ffNote = Cat(Bytes{0xFF, 0x00, 'M', 'K', 0, 1, 0, 0}, CameraTiff(true));
+    const Bytes withFfNote = Photo({Exif(CameraTiff(true, 0, ffNote))});
+    cases.push_back({"MakerNoteWithAnIdentifierStartingWithFfChangedSecondRun", withFfNote, 2,
+                     {{static_cast<uint32_t>(Find(withFfNote, ffNote) + 8), 8}, {12, 8}}, withFfNote});
     // A big-endian maker note changed by a second run, behind a comment of
     // 200 bytes, another comment right behind the EXIF segment holding a
     // directory whose value runs over IFD0 and the Exif directory: that
