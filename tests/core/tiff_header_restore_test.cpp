@@ -722,17 +722,23 @@ std::vector<RestoreCase> LayoutCases()
     // a Nikon's little-endian maker note, whose header stands between the
     // thumbnail and the photo's but holds nothing of it, and where the
     // thumbnail's EXIF comes behind a JFIF segment of its own, its
-    // segments followed to it.
+    // segments followed to it. So too where a comment of the thumbnail's
+    // own behind its EXIF holds a copy of its IFD0: the thumbnail's block
+    // ends with its EXIF segment, so the copy is none of its directories.
     struct Thumbnailed {
         const char *name;
         Bytes makerNote;
         Bytes thumbnailHead;
+        Bytes thumbnailTail;
     };
-    for (const Thumbnailed &c : {Thumbnailed{"ThumbnailsOwnExifChangedSecondRun", {}, {}},
-                                 Thumbnailed{"ThumbnailsOwnExifChangedSecondRunBehindANikonMakerNote",
-                                             NikonMakerNote(), {}},
-                                 Thumbnailed{"ThumbnailsOwnExifBehindItsJfifChangedSecondRun", {}, kJfif}}) {
-        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif(c.makerNote, c.thumbnailHead))});
+    for (const Thumbnailed &c :
+         {Thumbnailed{"ThumbnailsOwnExifChangedSecondRun", {}, {}, {}},
+          Thumbnailed{"ThumbnailsOwnExifChangedSecondRunBehindANikonMakerNote", NikonMakerNote(), {}, {}},
+          Thumbnailed{"ThumbnailsOwnExifBehindItsJfifChangedSecondRun", {}, kJfif, {}},
+          Thumbnailed{"ThumbnailsOwnExifBeforeItsCommentHoldingACopyOfItsIfd0ChangedSecondRun", {}, {},
+                      Segment(0xFE, "", DirectoryBytes(CameraTiff(true), 8, 7))}}) {
+        const Bytes photo =
+            Photo({Exif(CameraTiffWithThumbnailExif(c.makerNote, c.thumbnailHead, true, c.thumbnailTail))});
         const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
         cases.push_back({c.name, photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
     }
