@@ -183,6 +183,22 @@ std::vector<RestoreCase> CameraCases()
         cases.push_back({"MakerNoteChangedSecondRunDirectoryPastTheSegment", photo, 2,
                          {{static_cast<uint32_t>(Find(photo, note)), 8}, {exifAt, 8}}, photo});
     }
+    // A stray big-endian header in the zero bytes between the block's
+    // header and its IFD0 at 16, a big-endian maker note behind: three runs
+    // change the block's header, the stray one and the note's. The EXIF
+    // segment's end is known, so the stray bytes end nothing: the note is
+    // found in the Exif directory, and its first directory at 8 is put
+    // back. The stray header lies in no value, and what the block's own
+    // header held is not proven behind stray bytes.
+    {
+        const Bytes note = CameraTiff(true);
+        const Bytes tiff = With(CameraTiff(true, 8, note), 8, {0x4D, 0x4D, 0x00, 0x2A, 0, 0, 0, 0});
+        const Bytes photo = Photo({Exif(tiff)});
+        const uint32_t noteAt = static_cast<uint32_t>(Find(photo, note));
+        cases.push_back({"StrayHeaderBeforeIfd0MakerNoteChangedThirdRun", photo, 3,
+                         {{noteAt, 8}, {20, kUnproven}, {12, kUnproven}},
+                         With(With(photo, 12, kLittleEndianHeader), 20, kLittleEndianHeader)});
+    }
     const Bytes littleWithNote = Photo({Exif(CameraTiff(false, 0, makerNote))});
     const uint32_t littleNoteAt = static_cast<uint32_t>(Find(littleWithNote, makerNote));
     cases.push_back({"MakerNoteInLittleEndianPhoto", littleWithNote, 1, {},
