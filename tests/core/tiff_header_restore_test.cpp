@@ -771,6 +771,29 @@ std::vector<RestoreCase> LayoutCases()
                          {{thumbnailAt, kUnproven}, {12, kUnproven}},
                          With(With(photo, 12, kLittleEndianHeader), thumbnailAt, kLittleEndianHeader)});
     }
+    // A big-endian photo whose second APP1 holds a little-endian block
+    // with a thumbnail that starts at the block's own header (0x0201 = 0)
+    // and reaches over three big-endian headers in the bytes behind its
+    // values, each changed by a run of its own: a thumbnail there is the
+    // block itself, no JPEG holding a block of its own, so the changed
+    // headers are bytes of that segment and what they held is not proven.
+    // The photo's own header is put back.
+    {
+        const Tiff le(false);
+        std::vector<Directory> directories = CameraDirectories(false);
+        directories[2].fields.push_back(le.Long(0x0201, 0));
+        directories[2].fields.push_back(le.Long(0x0202, 0));
+        const uint32_t behindValues = static_cast<uint32_t>(le.Block(directories).size());
+        directories[2].fields.back() = le.Long(0x0202, behindValues + 24);
+        const Bytes exif = Exif(CameraTiff(true));
+        const Bytes headers = Cat(Cat(kBigEndianHeader, kBigEndianHeader), kBigEndianHeader);
+        const Bytes photo = Photo({exif, Exif(Cat(le.Block(directories), headers))}, 1500);
+        const uint32_t first = static_cast<uint32_t>(2 + exif.size() + 10) + behindValues;
+        cases.push_back({"ThumbnailAtItsBlocksOwnHeaderOverThreeChangedHeaders", photo, 4,
+                         {{first + 16, kUnproven}, {first + 8, kUnproven}, {first, kUnproven}, {12, 8}},
+                         With(With(With(photo, first, kLittleEndianHeader), first + 8, kLittleEndianHeader), first + 16,
+                              kLittleEndianHeader)});
+    }
     // A comment behind the EXIF segment holds a copy of the thumbnail's
     // IFD0, within a block's reach of the thumbnail's header: the
     // thumbnail's block ends with the thumbnail's own EXIF segment, so the
