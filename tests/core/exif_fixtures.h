@@ -197,14 +197,15 @@ inline Bytes Segment(uint8_t marker, const std::string &identifier, const Bytes 
 // A camera's block, big-endian unless told, whose thumbnail (tags 0x0201
 // and 0x0202 in the thumbnail's directory) is a small JPEG with big-endian
 // EXIF of its own, laid out as a camera's, behind the thumbnail's segments
-// in `thumbnailHead` (a JFIF APP0, say); the maker note, when given,
-// stands before the thumbnail.
+// in `thumbnailHead` (a JFIF APP0, say) and before those in `thumbnailTail`;
+// the maker note, when given, stands before the thumbnail.
 inline Bytes CameraTiffWithThumbnailExif(const Bytes &makerNote = {}, const Bytes &thumbnailHead = {},
-                                         bool bigEndian = true)
+                                         bool bigEndian = true, const Bytes &thumbnailTail = {})
 {
     const Tiff t(bigEndian);
-    const Bytes thumbnail = Cat(Cat(Cat(Bytes{0xFF, 0xD8}, thumbnailHead),
-                                    Segment(0xE1, std::string("Exif\0\0", 6), CameraTiff(true))),
+    const Bytes thumbnail = Cat(Cat(Cat(Cat(Bytes{0xFF, 0xD8}, thumbnailHead),
+                                        Segment(0xE1, std::string("Exif\0\0", 6), CameraTiff(true))),
+                                    thumbnailTail),
                                 Bytes{0xFF, 0xD9});
     std::vector<Directory> directories = CameraDirectories(bigEndian, 8, makerNote);
     directories[2].fields.push_back(t.Long(0x0201, 0));

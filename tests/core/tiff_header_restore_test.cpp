@@ -161,6 +161,14 @@ std::vector<RestoreCase> CameraCases()
     const uint32_t paddedNoteAt = static_cast<uint32_t>(Find(withPaddedNote, paddedNote));
     cases.push_back({"MakerNoteWithItsFirstDirectoryAt12ChangedSecondRun", withPaddedNote, 2,
                      {{paddedNoteAt, kUnproven}, {12, 8}}, With(withPaddedNote, paddedNoteAt, kLittleEndianHeader)});
+    // A maker note whose maker's identifier starts with an FF byte, its
+    // big-endian block right behind: without FF D8 the note is no JPEG
+    // thumbnail, so its block stands within an identifier's length of the
+    // note's start, and its first directory at 8 is put back.
+    const Bytes ffNote = Cat(Bytes{0xFF, 0x00, 'M', 'K', 0, 1, 0, 0}, CameraTiff(true));
+    const Bytes withFfNote = Photo({Exif(CameraTiff(true, 0, ffNote))});
+    cases.push_back({"MakerNoteWithAnIdentifierStartingWithFfChangedSecondRun", withFfNote, 2,
+                     {{static_cast<uint32_t>(Find(withFfNote, ffNote) + 8), 8}, {12, 8}}, withFfNote});
     // A big-endian maker note changed by a second run, behind a comment of
     // 200 bytes, another comment right behind the EXIF segment holding a
     // directory whose value runs over IFD0 and the Exif directory: that
@@ -174,6 +182,22 @@ std::vector<RestoreCase> CameraCases()
         const uint32_t exifAt = static_cast<uint32_t>(2 + 204 + 10);
         cases.push_back({"MakerNoteChangedSecondRunDirectoryPastTheSegment", photo, 2,
                          {{static_cast<uint32_t>(Find(photo, note)), 8}, {exifAt, 8}}, photo});
+    }
+    // A stray big-endian header in the zero bytes between the block's
+    // header and its IFD0 at 16, a big-endian maker note behind: three runs
+    // change the block's header, the stray one and the note's. The EXIF
+    // segment's end is known, so the stray bytes end nothing: the note is
+    // found in the Exif directory, and its first directory at 8 is put
+    // back. The stray header lies in no value, and what the block's own
+    // header held is not proven behind stray bytes.
+    {
+        const Bytes note = CameraTiff(true);
+        const Bytes tiff = With(CameraTiff(true, 8, note), 8, {0x4D, 0x4D, 0x00, 0x2A, 0, 0, 0, 0});
+        const Bytes photo = Photo({Exif(tiff)});
+        const uint32_t noteAt = static_cast<uint32_t>(Find(photo, note));
+        cases.push_back({"StrayHeaderBeforeIfd0MakerNoteChangedThirdRun", photo, 3,
+                         {{noteAt, 8}, {20, kUnproven}, {12, kUnproven}},
+                         With(With(photo, 12, kLittleEndianHeader), 20, kLittleEndianHeader)});
     }
     const Bytes littleWithNote = Photo({Exif(CameraTiff(false, 0, makerNote))});
     const uint32_t littleNoteAt = static_cast<uint32_t>(Find(littleWithNote, makerNote));
@@ -714,17 +738,23 @@ std::vector<RestoreCase> LayoutCases()
     // a Nikon's little-endian maker note, whose header stands between the
     // thumbnail and the photo's but holds nothing of it, and where the
     // thumbnail's EXIF comes behind a JFIF segment of its own, its
-    // segments followed to it.
+    // segments followed to it. So too where a comment of the thumbnail's
+    // own behind its EXIF holds a copy of its IFD0: the thumbnail's block
+    // ends with its EXIF segment, so the copy is none of its directories.
     struct Thumbnailed {
         const char *name;
         Bytes makerNote;
         Bytes thumbnailHead;
+        Bytes thumbnailTail;
     };
-    for (const Thumbnailed &c : {Thumbnailed{"ThumbnailsOwnExifChangedSecondRun", {}, {}},
-                                 Thumbnailed{"ThumbnailsOwnExifChangedSecondRunBehindANikonMakerNote",
-                                             NikonMakerNote(), {}},
-                                 Thumbnailed{"ThumbnailsOwnExifBehindItsJfifChangedSecondRun", {}, kJfif}}) {
-        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif(c.makerNote, c.thumbnailHead))});
+    for (const Thumbnailed &c :
+         {Thumbnailed{"ThumbnailsOwnExifChangedSecondRun", {}, {}, {}},
+          Thumbnailed{"ThumbnailsOwnExifChangedSecondRunBehindANikonMakerNote", NikonMakerNote(), {}, {}},
+          Thumbnailed{"ThumbnailsOwnExifBehindItsJfifChangedSecondRun", {}, kJfif, {}},
+          Thumbnailed{"ThumbnailsOwnExifBeforeItsCommentHoldingACopyOfItsIfd0ChangedSecondRun", {}, {},
+                      Segment(0xFE, "", DirectoryBytes(CameraTiff(true), 8, 7))}}) {
+        const Bytes photo =
+            Photo({Exif(CameraTiffWithThumbnailExif(c.makerNote, c.thumbnailHead, true, c.thumbnailTail))});
         const uint32_t thumbnailAt = static_cast<uint32_t>(Find(photo, CameraTiff(true)));
         cases.push_back({c.name, photo, 2, {{thumbnailAt, 8}, {12, 8}}, photo});
     }
@@ -740,6 +770,29 @@ std::vector<RestoreCase> LayoutCases()
         cases.push_back({"ThumbnailRunningPastTheBufferChangedSecondRun", photo, 2,
                          {{thumbnailAt, kUnproven}, {12, kUnproven}},
                          With(With(photo, 12, kLittleEndianHeader), thumbnailAt, kLittleEndianHeader)});
+    }
+    // A big-endian photo whose second APP1 holds a little-endian block
+    // with a thumbnail that starts at the block's own header (0x0201 = 0)
+    // and reaches over three big-endian headers in the bytes behind its
+    // values, each changed by a run of its own: a thumbnail there is the
+    // block itself, no JPEG holding a block of its own, so the changed
+    // headers are bytes of that segment and what they held is not proven.
+    // The photo's own header is put back.
+    {
+        const Tiff le(false);
+        std::vector<Directory> directories = CameraDirectories(false);
+        directories[2].fields.push_back(le.Long(0x0201, 0));
+        directories[2].fields.push_back(le.Long(0x0202, 0));
+        const uint32_t behindValues = static_cast<uint32_t>(le.Block(directories).size());
+        directories[2].fields.back() = le.Long(0x0202, behindValues + 24);
+        const Bytes exif = Exif(CameraTiff(true));
+        const Bytes headers = Cat(Cat(kBigEndianHeader, kBigEndianHeader), kBigEndianHeader);
+        const Bytes photo = Photo({exif, Exif(Cat(le.Block(directories), headers))}, 1500);
+        const uint32_t first = static_cast<uint32_t>(2 + exif.size() + 10) + behindValues;
+        cases.push_back({"ThumbnailAtItsBlocksOwnHeaderOverThreeChangedHeaders", photo, 4,
+                         {{first + 16, kUnproven}, {first + 8, kUnproven}, {first, kUnproven}, {12, 8}},
+                         With(With(With(photo, first, kLittleEndianHeader), first + 8, kLittleEndianHeader), first + 16,
+                              kLittleEndianHeader)});
     }
     // A comment behind the EXIF segment holds a copy of the thumbnail's
     // IFD0, within a block's reach of the thumbnail's header: the
