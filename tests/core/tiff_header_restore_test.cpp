@@ -335,6 +335,17 @@ std::vector<RestoreCase> LayoutCases()
         directories[1].fields[2] = {0xA420, 13, 3, t.U32(0)};
         round("IfdTypedEntryWithACountPointingTo0", t.Block(directories), 8);
     }
+    // IFD0 at 8 whose undefined value lies over its Exif directory, whose
+    // user comment lies over IFD0 in turn: each may be bytes of the other's
+    // value, and neither can vouch for what it holds, so IFD0 proves
+    // nothing.
+    {
+        const uint32_t exif = 8 + DirectorySize(3);
+        round("Ifd0AndExifDirectoryEachInAValueOfTheOther",
+              t.Block({{{t.Short(0x0112, 1), t.Long(0x8769, exif), {0x02BC, 7, DirectorySize(2), t.U32(exif)}}},
+                       {{t.Short(0x8827, 400), {0x9286, 7, DirectorySize(3), t.U32(8)}}}}),
+              kUnproven);
+    }
     // A Nikon's maker note: a little-endian block with a header of its own,
     // Velmora's very bytes. Genuine wherever it sits.
     round("LittleEndianMakerNoteInBigEndianExif", CameraTiff(true, 0, NikonMakerNote()), 8);
