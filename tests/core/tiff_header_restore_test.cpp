@@ -299,16 +299,26 @@ std::vector<RestoreCase> LayoutCases()
     // The Exif directory at 8, IFD0 behind it pointing back at it: the one
     // at 8 is pointed to, so it is not the first. An Exif directory of one
     // entry leaves 18 bytes before IFD0, room for a directory: its own.
-    for (const bool oneEntry : {false, true}) {
+    // Without a thumbnail, IFD0 is the block's last directory.
+    const struct {
+        const char *name;
+        bool oneEntry;
+        bool thumbnail;
+    } exifAt8[] = {
+        {"ExifAt8FirstDirectoryFurtherOn", false, true},
+        {"OneEntryExifAt8FirstDirectoryAt26", true, true},
+        {"ExifAt8FirstDirectoryLastWithoutAThumbnail", false, false},
+    };
+    for (const auto &c : exifAt8) {
         std::vector<Field> exif = {t.Short(0x8827, 400)};
-        if (!oneEntry)
+        if (!c.oneEntry)
             exif.insert(exif.begin(), {t.Rational(0x829A, 1, 250), t.Ascii(0x9003, when)});
         const uint32_t ifd0 = 8 + DirectorySize(exif.size()), thumbnail = ifd0 + DirectorySize(3);
-        const Bytes tiff = t.Block({{exif},
-                                    {{t.Ascii(0x010F, "Canon"), t.Short(0x0112, 1), t.Long(0x8769, 8)}, thumbnail},
-                                    {{t.Short(0x0103, 6), t.Short(0x0128, 2)}}});
-        round(oneEntry ? "OneEntryExifAt8FirstDirectoryAt26" : "ExifAt8FirstDirectoryFurtherOn",
-              With(tiff, 4, t.U32(ifd0)), ifd0);
+        std::vector<Directory> directories = {
+            {exif}, {{t.Ascii(0x010F, "Canon"), t.Short(0x0112, 1), t.Long(0x8769, 8)}, c.thumbnail ? thumbnail : 0}};
+        if (c.thumbnail)
+            directories.push_back({{t.Short(0x0103, 6), t.Short(0x0128, 2)}});
+        round(c.name, With(t.Block(directories), 4, t.U32(ifd0)), ifd0);
     }
     // A thumbnail offset left empty (LONG, count 0) whose value field holds
     // 8: it holds no value, so it points nowhere, and IFD0 at 8 is still
