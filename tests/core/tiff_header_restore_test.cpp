@@ -546,6 +546,15 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes copied = With(Cat(geotagged, DirectoryBytes(geotagged, 8, 8)), 4, t.U32(copyAt));
         round("CopyWithAnotherGpsDirectoryCannotBeTold", With(copied, copyAt + 2 + 7 * 12 + 8, t.U32(0)), kUnproven);
     }
+    // A copy of IFD0 that the Exif directory leads on to with its next
+    // offset: the copy is pointed to, so IFD0 at 8, the one directory only
+    // the header points to, is the first, even though the copy plays its
+    // part.
+    {
+        const uint32_t exif = 8 + DirectorySize(2), copy = exif + DirectorySize(1);
+        const Directory ifd0 = {{t.Short(0x0112, 1), t.Long(0x8769, exif)}};
+        round("CopyOfIfd0BehindTheExifDirectorysNextOffset", t.Block({ifd0, {{t.Short(0x8827, 400)}, copy}, ifd0}), 8);
+    }
     // An undefined value ending in 00 02, the count of a lookalike whose
     // table runs on past the value into bytes behind the block; its second
     // entry plays a one-entry directory of its own there, a run of that
