@@ -478,6 +478,11 @@ std::vector<RestoreCase> LayoutCases()
     // second first directory.
     round("EmptyEntriesBehindTheBlock",
           Cat(CameraTiff(true), Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 8);
+    // Nor do bytes behind it that read as an Exif tag of two LONGs at 8:
+    // eight bytes of data there, no directory pointer, so they say nothing
+    // against IFD0 at 8.
+    round("ExifTagOfTwoLongsAt8BehindTheBlock",
+          Cat(CameraTiff(true), Cat(Cat(t.U16(0x8769), t.U16(4)), Cat(t.U32(2), t.U32(8)))), 8);
     // Nor do bytes that read as a directory of one undefined value of 8
     // bytes whose offset is that of its own next offset: a value over its
     // own table, even only over its last four bytes, makes no directory, so
