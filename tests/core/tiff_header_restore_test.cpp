@@ -951,6 +951,24 @@ std::vector<RestoreCase> RealCameraCases()
             oneRun(pointer.name, Photo({Exif(tiff)}), {{12, kUnproven}}, false);
         }
     }
+    // So too where the GPS directory at 8 ends in a processing method whose
+    // last eight bytes, read on into IFD0 right behind it, make a lookalike
+    // of one entry over IFD0's count and its GPS pointer (IFD0's maker's
+    // text past the block): a lookalike inside a value vouches for nothing,
+    // and that pointer still tells 8 is not the first.
+    {
+        const Tiff t(true);
+        const auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+            return Cat(Cat(t.U16(tag), t.U16(type)), Cat(t.U32(count), t.U32(value)));
+        };
+        const Bytes method = {0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00};
+        const Bytes gps =
+            t.Block({{{t.Ascii(0x0001, "N"), {0x001B, 7, static_cast<uint32_t>(method.size()), method}}}});
+        const Bytes ifd0 = Cat(Cat(t.U16(2), entry(0x8825, 4, 1, 8)), Cat(entry(0x010F, 2, 6, 0x00100000), t.U32(0)));
+        const Bytes tiff = With(Cat(gps, ifd0), 4, t.U32(static_cast<uint32_t>(gps.size())));
+        oneRun("Ifd0PointingToTheGpsDirectoryAt8UnderALookalikeRunningOutOfItsValue", Photo({Exif(tiff)}),
+               {{12, kUnproven}}, false);
+    }
     // So too where such an IFD0 points on to IFD1 at 8 with its next
     // offset.
     {
