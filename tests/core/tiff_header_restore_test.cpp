@@ -323,16 +323,26 @@ std::vector<RestoreCase> LayoutCases()
     // The Exif directory at 8, IFD0 behind it pointing back at it: the one
     // at 8 is pointed to, so it is not the first. An Exif directory of one
     // entry leaves 18 bytes before IFD0, room for a directory: its own.
-    for (const bool oneEntry : {false, true}) {
+    // Without a thumbnail, IFD0 is the block's last directory.
+    const struct {
+        const char *name;
+        bool oneEntry;
+        bool thumbnail;
+    } exifAt8[] = {
+        {"ExifAt8FirstDirectoryFurtherOn", false, true},
+        {"OneEntryExifAt8FirstDirectoryAt26", true, true},
+        {"ExifAt8FirstDirectoryLastWithoutAThumbnail", false, false},
+    };
+    for (const auto &c : exifAt8) {
         std::vector<Field> exif = {t.Short(0x8827, 400)};
-        if (!oneEntry)
+        if (!c.oneEntry)
             exif.insert(exif.begin(), {t.Rational(0x829A, 1, 250), t.Ascii(0x9003, when)});
         const uint32_t ifd0 = 8 + DirectorySize(exif.size()), thumbnail = ifd0 + DirectorySize(3);
-        const Bytes tiff = t.Block({{exif},
-                                    {{t.Ascii(0x010F, "Canon"), t.Short(0x0112, 1), t.Long(0x8769, 8)}, thumbnail},
-                                    {{t.Short(0x0103, 6), t.Short(0x0128, 2)}}});
-        round(oneEntry ? "OneEntryExifAt8FirstDirectoryAt26" : "ExifAt8FirstDirectoryFurtherOn",
-              With(tiff, 4, t.U32(ifd0)), ifd0);
+        std::vector<Directory> directories = {
+            {exif}, {{t.Ascii(0x010F, "Canon"), t.Short(0x0112, 1), t.Long(0x8769, 8)}, c.thumbnail ? thumbnail : 0}};
+        if (c.thumbnail)
+            directories.push_back({{t.Short(0x0103, 6), t.Short(0x0128, 2)}});
+        round(c.name, With(t.Block(directories), 4, t.U32(ifd0)), ifd0);
     }
     // A thumbnail offset left empty (LONG, count 0) whose value field holds
     // 8: it holds no value, so it points nowhere, and IFD0 at 8 is still
@@ -358,6 +368,17 @@ std::vector<RestoreCase> LayoutCases()
         std::vector<Directory> directories = CameraDirectories(true);
         directories[1].fields[2] = {0xA420, 13, 3, t.U32(0)};
         round("IfdTypedEntryWithACountPointingTo0", t.Block(directories), 8);
+    }
+    // IFD0 at 8 whose undefined value lies over its Exif directory, whose
+    // user comment lies over IFD0 in turn: each may be bytes of the other's
+    // value, and neither can vouch for what it holds, so IFD0 proves
+    // nothing.
+    {
+        const uint32_t exif = 8 + DirectorySize(3);
+        round("Ifd0AndExifDirectoryEachInAValueOfTheOther",
+              t.Block({{{t.Short(0x0112, 1), t.Long(0x8769, exif), {0x02BC, 7, DirectorySize(2), t.U32(exif)}}},
+                       {{t.Short(0x8827, 400), {0x9286, 7, DirectorySize(3), t.U32(8)}}}}),
+              kUnproven);
     }
     // A Nikon's maker note: a little-endian block with a header of its own,
     // Velmora's very bytes. Genuine wherever it sits.
@@ -481,6 +502,11 @@ std::vector<RestoreCase> LayoutCases()
     // second first directory.
     round("EmptyEntriesBehindTheBlock",
           Cat(CameraTiff(true), Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 8);
+    // Nor do bytes behind it that read as an Exif tag of two LONGs at 8:
+    // eight bytes of data there, no directory pointer, so they say nothing
+    // against IFD0 at 8.
+    round("ExifTagOfTwoLongsAt8BehindTheBlock",
+          Cat(CameraTiff(true), Cat(Cat(t.U16(0x8769), t.U16(4)), Cat(t.U32(2), t.U32(8)))), 8);
     // Nor do bytes that read as a directory of one undefined value of 8
     // bytes whose offset is that of its own next offset: a value over its
     // own table, even only over its last four bytes, makes no directory, so
@@ -548,6 +574,15 @@ std::vector<RestoreCase> LayoutCases()
         const uint32_t copyAt = static_cast<uint32_t>(geotagged.size());
         const Bytes copied = With(Cat(geotagged, DirectoryBytes(geotagged, 8, 8)), 4, t.U32(copyAt));
         round("CopyWithAnotherGpsDirectoryCannotBeTold", With(copied, copyAt + 2 + 7 * 12 + 8, t.U32(0)), kUnproven);
+    }
+    // A copy of IFD0 that the Exif directory leads on to with its next
+    // offset: the copy is pointed to, so IFD0 at 8, the one directory only
+    // the header points to, is the first, even though the copy plays its
+    // part.
+    {
+        const uint32_t exif = 8 + DirectorySize(2), copy = exif + DirectorySize(1);
+        const Directory ifd0 = {{t.Short(0x0112, 1), t.Long(0x8769, exif)}};
+        round("CopyOfIfd0BehindTheExifDirectorysNextOffset", t.Block({ifd0, {{t.Short(0x8827, 400)}, copy}, ifd0}), 8);
     }
     // An undefined value ending in 00 02, the count of a lookalike whose
     // table runs on past the value into bytes behind the block; its second
@@ -968,6 +1003,24 @@ std::vector<RestoreCase> RealCameraCases()
             tiff = With(tiff, 4, t.U32(ifd0));
             oneRun(pointer.name, Photo({Exif(tiff)}), {{12, kUnproven}}, false);
         }
+    }
+    // So too where the GPS directory at 8 ends in a processing method whose
+    // last eight bytes, read on into IFD0 right behind it, make a lookalike
+    // of one entry over IFD0's count and its GPS pointer (IFD0's maker's
+    // text past the block): a lookalike inside a value vouches for nothing,
+    // and that pointer still tells 8 is not the first.
+    {
+        const Tiff t(true);
+        const auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+            return Cat(Cat(t.U16(tag), t.U16(type)), Cat(t.U32(count), t.U32(value)));
+        };
+        const Bytes method = {0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00};
+        const Bytes gps =
+            t.Block({{{t.Ascii(0x0001, "N"), {0x001B, 7, static_cast<uint32_t>(method.size()), method}}}});
+        const Bytes ifd0 = Cat(Cat(t.U16(2), entry(0x8825, 4, 1, 8)), Cat(entry(0x010F, 2, 6, 0x00100000), t.U32(0)));
+        const Bytes tiff = With(Cat(gps, ifd0), 4, t.U32(static_cast<uint32_t>(gps.size())));
+        oneRun("Ifd0PointingToTheGpsDirectoryAt8UnderALookalikeRunningOutOfItsValue", Photo({Exif(tiff)}),
+               {{12, kUnproven}}, false);
     }
     // So too where such an IFD0 points on to IFD1 at 8 with its next
     // offset.
