@@ -575,6 +575,20 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes littleEndianDirectory = Cat(Bytes{0x01, 0x00, 0x0E, 0x01, 0x02, 0x00, 0, 1, 0, 0}, pastTheSegment);
         round("LittleEndianDirectoryAt8ReachingPastTheSegment", With(camera, 8, littleEndianDirectory), kUnproven);
     }
+    // IFD0 at 26 behind an 18-byte user comment of the Exif directory at 8
+    // whose bytes read little-endian as a table of one entry. Of a SHORT,
+    // its next offset past the block: no directory, so IFD0 is proven. Of
+    // an unknown type only (01 00, then zeros), its next offset 0: a table
+    // that fits, as a genuine block's odd IFD0 would, so no first
+    // directory but 8 is.
+    for (const bool knownType : {true, false}) {
+        std::vector<Directory> directories = CameraDirectories(true, 26, Bytes(18, 0));
+        directories[1].fields.back() = {0x9286, 7, 18, t.U32(8)};
+        const Bytes comment = knownType ? Bytes{0x01, 0x00, 0x01, 0x00, 0x03, 0x00, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0}
+                                        : Cat(Bytes{0x01, 0x00}, Bytes(16, 0));
+        round(knownType ? "CommentAt8ReadingAsATableWhoseNextLiesOutside" : "CommentAt8ReadingAsATableOfAnUnknownType",
+              With(t.Block(directories, 18), 8, comment), knownType ? 26 : kUnproven);
+    }
     // A big-endian IFD0 of 512 entries (02 00) reads little-endian as a
     // table of 2 that fits, one entry of a TIFF type and one not, its next
     // offset 0: the big-endian reading, with far more entries of TIFF
