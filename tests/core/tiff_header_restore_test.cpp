@@ -589,6 +589,21 @@ std::vector<RestoreCase> LayoutCases()
         round(knownType ? "CommentAt8ReadingAsATableWhoseNextLiesOutside" : "CommentAt8ReadingAsATableOfAnUnknownType",
               With(t.Block(directories, 18), 8, comment), knownType ? 26 : kUnproven);
     }
+    // IFD0 of one entry, the Exif pointer, reads little-endian as a table of
+    // 256 that fits in a block of some 3 KB, all its entries of unknown
+    // types: no genuine block. Its Exif directory's maker note,
+    // a big-endian block of its own changed by a second run, is put back
+    // at 8, then the photo's own header.
+    {
+        const Bytes note = Cat(t.Block({{{t.Short(0x0001, 5), t.Short(0x0002, 7)}}}), Bytes(3100, 0));
+        const Bytes photo = Photo({Exif(t.Block({{{t.Long(0x8769, 8 + DirectorySize(1))}},
+                                                 {{t.Rational(0x829A, 1, 250),
+                                                   {0x927C, 7, static_cast<uint32_t>(note.size()), note}}}}))},
+                                  4000);
+        const uint32_t noteAt = static_cast<uint32_t>(Find(photo, Bytes(note.begin(), note.begin() + 16)));
+        cases.push_back({"OneEntryIfd0ReadingAs256LittleEndianMakerNoteChangedSecondRun", photo, 2,
+                         {{noteAt, 8}, {12, 8}}, photo});
+    }
     // A big-endian IFD0 of 512 entries (02 00) reads little-endian as a
     // table of 2 that fits, one entry of a TIFF type and one not, its next
     // offset 0: the big-endian reading, with far more entries of TIFF
