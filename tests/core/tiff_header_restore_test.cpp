@@ -604,6 +604,21 @@ std::vector<RestoreCase> LayoutCases()
         cases.push_back({"OneEntryIfd0ReadingAs256LittleEndianMakerNoteChangedSecondRun", photo, 2,
                          {{noteAt, 8}, {12, 8}}, photo});
     }
+    // Past the Exif segment the segments cannot be followed; there, 2 bytes
+    // on, bytes read big-endian from the Exif header as a directory whose
+    // comment covers the header of a camera block further on. The Exif
+    // block ends with its segment, so that block is its own: both changes
+    // are put back at 8.
+    {
+        const Bytes camera = CameraTiff(true);
+        const uint32_t lookalikeAt = static_cast<uint32_t>(12 + camera.size() + 2);
+        const uint32_t blockAt = lookalikeAt + DirectorySize(1) + 16;
+        const Bytes lookalike = Cat(Cat(Cat(t.U16(1), t.U16(0x9286)), Cat(t.U16(7), t.U32(8))),
+                                    Cat(t.U32(blockAt - 12), t.U32(0)));
+        const Bytes photo =
+            MakeJpeg(1500, {{0, Cat({0xFF, 0xD8}, Exif(camera))}, {lookalikeAt, lookalike}, {blockAt, camera}});
+        cases.push_back({"LookalikePastALostWalkClaimingALaterBlock", photo, 2, {{blockAt, 8}, {12, 8}}, photo});
+    }
     // A big-endian IFD0 of 512 entries (02 00) reads little-endian as a
     // table of 2 that fits, one entry of a TIFF type and one not, its next
     // offset 0: the big-endian reading, with far more entries of TIFF
