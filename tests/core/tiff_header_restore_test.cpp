@@ -634,6 +634,50 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes littleEndianDirectory = Cat(Bytes{0x01, 0x00, 0x0E, 0x01, 0x02, 0x00, 0, 1, 0, 0}, pastTheSegment);
         round("LittleEndianDirectoryAt8ReachingPastTheSegment", With(camera, 8, littleEndianDirectory), kUnproven);
     }
+    // IFD0 at 26 behind an 18-byte user comment of the Exif directory at 8
+    // whose bytes read little-endian as a table of one entry. Of a SHORT,
+    // its next offset past the block: no directory, so IFD0 is proven. Of
+    // an unknown type only (01 00, then zeros), its next offset 0: a table
+    // that fits, as a genuine block's odd IFD0 would, so no first
+    // directory but 8 is.
+    for (const bool knownType : {true, false}) {
+        std::vector<Directory> directories = CameraDirectories(true, 26, Bytes(18, 0));
+        directories[1].fields.back() = {0x9286, 7, 18, t.U32(8)};
+        const Bytes comment = knownType ? Bytes{0x01, 0x00, 0x01, 0x00, 0x03, 0x00, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0}
+                                        : Cat(Bytes{0x01, 0x00}, Bytes(16, 0));
+        round(knownType ? "CommentAt8ReadingAsATableWhoseNextLiesOutside" : "CommentAt8ReadingAsATableOfAnUnknownType",
+              With(t.Block(directories, 18), 8, comment), knownType ? 26 : kUnproven);
+    }
+    // IFD0 of one entry, the Exif pointer, reads little-endian as a table of
+    // 256 that fits in a block of some 3 KB, all its entries of unknown
+    // types: no genuine block. Its Exif directory's maker note,
+    // a big-endian block of its own changed by a second run, is put back
+    // at 8, then the photo's own header.
+    {
+        const Bytes note = Cat(t.Block({{{t.Short(0x0001, 5), t.Short(0x0002, 7)}}}), Bytes(3100, 0));
+        const Bytes photo = Photo({Exif(t.Block({{{t.Long(0x8769, 8 + DirectorySize(1))}},
+                                                 {{t.Rational(0x829A, 1, 250),
+                                                   {0x927C, 7, static_cast<uint32_t>(note.size()), note}}}}))},
+                                  4000);
+        const uint32_t noteAt = static_cast<uint32_t>(Find(photo, Bytes(note.begin(), note.begin() + 16)));
+        cases.push_back({"OneEntryIfd0ReadingAs256LittleEndianMakerNoteChangedSecondRun", photo, 2,
+                         {{noteAt, 8}, {12, 8}}, photo});
+    }
+    // Past the Exif segment the segments cannot be followed; there, 2 bytes
+    // on, bytes read big-endian from the Exif header as a directory whose
+    // comment covers the header of a camera block further on. The Exif
+    // block ends with its segment, so that block is its own: both changes
+    // are put back at 8.
+    {
+        const Bytes camera = CameraTiff(true);
+        const uint32_t lookalikeAt = static_cast<uint32_t>(12 + camera.size() + 2);
+        const uint32_t blockAt = lookalikeAt + DirectorySize(1) + 16;
+        const Bytes lookalike = Cat(Cat(Cat(t.U16(1), t.U16(0x9286)), Cat(t.U16(7), t.U32(8))),
+                                    Cat(t.U32(blockAt - 12), t.U32(0)));
+        const Bytes photo =
+            MakeJpeg(1500, {{0, Cat({0xFF, 0xD8}, Exif(camera))}, {lookalikeAt, lookalike}, {blockAt, camera}});
+        cases.push_back({"LookalikePastALostWalkClaimingALaterBlock", photo, 2, {{blockAt, 8}, {12, 8}}, photo});
+    }
     // A big-endian IFD0 of 512 entries (02 00) reads little-endian as a
     // table of 2 that fits, one entry of a TIFF type and one not, its next
     // offset 0: the big-endian reading, with far more entries of TIFF

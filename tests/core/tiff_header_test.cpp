@@ -178,6 +178,10 @@ std::vector<LayoutCase> Layouts()
         {"EndOfImageThenBytes", Spliced(base, kBaselineScan, {0xFF, 0xD9, 0x00, 0x02}), unknown, kBaselineScan},
         {"EndOfFileBeforeScan", Cat(Bytes(base.begin(), base.begin() + kBaselineScan), longComment), unknown,
          kBaselineScan + 224},
+        // A cut photo: the last segment's length runs one byte past the end.
+        {"LengthOneBytePastTheEnd",
+         Replaced(Cat(Bytes(base.begin(), base.begin() + kBaselineScan), longComment), kBaselineScan + 2, {0x00, 0xDF}),
+         unknown, kBaselineScan},
         {"EndOfFileInsideFill", Cat(Cat(Bytes(base.begin(), base.begin() + kBaselineScan), longComment), {0xFF, 0xFF}),
          unknown, kBaselineScan + 224},
         {"EndOfFileInsideLength", Cat(Cat(Bytes(base.begin(), base.begin() + kBaselineScan), longComment), {0xFF, 0xE1, 0x00}),
