@@ -607,6 +607,15 @@ std::vector<RestoreCase> LayoutCases()
         round("EighteenBytesClaimedByALookalikeInTheMakerNote",
               With(CameraTiff(true, 18, lookalike), 8, Bytes(18, 'A')), kUnproven);
     }
+    // So too where the first directory's own undefined value lies on them:
+    // a directory that reads behind bytes of another layout may itself be
+    // a lookalike, and its values claim anything.
+    {
+        std::vector<Directory> directories = CameraDirectories(true, 26);
+        directories[0].fields[1] = {0x02BC, 7, 18, t.U32(8)};
+        round("EighteenBytesClaimedByTheFirstDirectorysOwnValue", With(t.Block(directories, 18), 8, Bytes(18, 'A')),
+              kUnproven);
+    }
     // Nor does a lookalike in the maker note whose undefined value claims a
     // table behind the block that fits with values, two of its three
     // entries of an unknown type: that table may be the first directory,
