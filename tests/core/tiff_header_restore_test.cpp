@@ -401,6 +401,16 @@ std::vector<RestoreCase> LayoutCases()
     }
     // A Pentax: the header held 10, and 00 01 stands between 8 and 10.
     round("FirstDirectoryAt10Behind0001", With(CameraTiff(true, 2), 8, {0x00, 0x01}), 10);
+    // So too where IFD0 opens with the image width, a SHORT: read from 8,
+    // 00 01 counts one entry, of the width's tag as its type (unknown),
+    // whose next offset (the SHORT's padding and the model's tag, 0x0110)
+    // lies inside the block. A table of unknown types only is no directory
+    // too odd to read, and the header held 10.
+    {
+        std::vector<Directory> directories = CameraDirectories(true, 10);
+        directories[0].fields[0] = t.Short(0x0100, 4000);
+        round("FirstDirectoryAt10Behind0001ImageWidthFirst", With(t.Block(directories, 2), 8, {0x00, 0x01}), 10);
+    }
     // The same in a block of 3 KiB (a maker note of zeros): read
     // little-endian, 00 01 counts 256 entries, a table that fits the block,
     // of unknown types. Only a first directory at 8 is proven then.
