@@ -411,6 +411,14 @@ std::vector<RestoreCase> LayoutCases()
         directories[0].fields[0] = t.Short(0x0100, 4000);
         round("FirstDirectoryAt10Behind0001ImageWidthFirst", With(t.Block(directories, 2), 8, {0x00, 0x01}), 10);
     }
+    // IFD0 at 12 behind zero padding, opening with NewSubfileType, a LONG
+    // of 0: four bytes held in the entry itself, no offset, so nothing of
+    // IFD0 lies over the header, and the header held 12.
+    {
+        std::vector<Directory> directories = CameraDirectories(true, 12);
+        directories[0].fields[0] = t.Long(0x00FE, 0);
+        round("FirstDirectoryAt12OpeningWithALongOf0", t.Block(directories, 4), 12);
+    }
     // The same in a block of 3 KiB (a maker note of zeros): read
     // little-endian, 00 01 counts 256 entries, a table that fits the block,
     // of unknown types. Only a first directory at 8 is proven then.
