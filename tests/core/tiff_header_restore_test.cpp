@@ -419,6 +419,14 @@ std::vector<RestoreCase> LayoutCases()
         directories[0].fields[0] = t.Long(0x00FE, 0);
         round("FirstDirectoryAt12OpeningWithALongOf0", t.Block(directories, 4), 12);
     }
+    // IFD0 at 32 whose XMP room, 24 bytes still blank (zeros), its writer
+    // put right behind the header, at 8: a value starting at 8 lies on
+    // none of the header's bytes, and the header held 32.
+    {
+        std::vector<Directory> directories = CameraDirectories(true, 32);
+        directories[0].fields[1] = {0x02BC, 7, 24, t.U32(8)};
+        round("FirstDirectoryAt32BehindItsBlankValueAt8", t.Block(directories, 24), 32);
+    }
     // The same in a block of 3 KiB (a maker note of zeros): read
     // little-endian, 00 01 counts 256 entries, a table that fits the block,
     // of unknown types. Only a first directory at 8 is proven then.
