@@ -401,6 +401,32 @@ std::vector<RestoreCase> LayoutCases()
     }
     // A Pentax: the header held 10, and 00 01 stands between 8 and 10.
     round("FirstDirectoryAt10Behind0001", With(CameraTiff(true, 2), 8, {0x00, 0x01}), 10);
+    // So too where IFD0 opens with the image width, a SHORT: read from 8,
+    // 00 01 counts one entry, of the width's tag as its type (unknown),
+    // whose next offset (the SHORT's padding and the model's tag, 0x0110)
+    // lies inside the block. A table of unknown types only is no directory
+    // too odd to read, and the header held 10.
+    {
+        std::vector<Directory> directories = CameraDirectories(true, 10);
+        directories[0].fields[0] = t.Short(0x0100, 4000);
+        round("FirstDirectoryAt10Behind0001ImageWidthFirst", With(t.Block(directories, 2), 8, {0x00, 0x01}), 10);
+    }
+    // IFD0 at 12 behind zero padding, opening with NewSubfileType, a LONG
+    // of 0: four bytes held in the entry itself, no offset, so nothing of
+    // IFD0 lies over the header, and the header held 12.
+    {
+        std::vector<Directory> directories = CameraDirectories(true, 12);
+        directories[0].fields[0] = t.Long(0x00FE, 0);
+        round("FirstDirectoryAt12OpeningWithALongOf0", t.Block(directories, 4), 12);
+    }
+    // IFD0 at 32 whose XMP room, 24 bytes still blank (zeros), its writer
+    // put right behind the header, at 8: a value starting at 8 lies on
+    // none of the header's bytes, and the header held 32.
+    {
+        std::vector<Directory> directories = CameraDirectories(true, 32);
+        directories[0].fields[1] = {0x02BC, 7, 24, t.U32(8)};
+        round("FirstDirectoryAt32BehindItsBlankValueAt8", t.Block(directories, 24), 32);
+    }
     // The same in a block of 3 KiB (a maker note of zeros): read
     // little-endian, 00 01 counts 256 entries, a table that fits the block,
     // of unknown types. Only a first directory at 8 is proven then.
@@ -606,6 +632,15 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes lookalike = {0x00, 0x01, 0x01, 0x0E, 0x00, 0x02, 0, 0, 0, 18, 0, 0, 0, 8, 0, 0, 0, 0};
         round("EighteenBytesClaimedByALookalikeInTheMakerNote",
               With(CameraTiff(true, 18, lookalike), 8, Bytes(18, 'A')), kUnproven);
+    }
+    // So too where the first directory's own undefined value lies on them:
+    // a directory that reads behind bytes of another layout may itself be
+    // a lookalike, and its values claim anything.
+    {
+        std::vector<Directory> directories = CameraDirectories(true, 26);
+        directories[0].fields[1] = {0x02BC, 7, 18, t.U32(8)};
+        round("EighteenBytesClaimedByTheFirstDirectorysOwnValue", With(t.Block(directories, 18), 8, Bytes(18, 'A')),
+              kUnproven);
     }
     // Nor does a lookalike in the maker note whose undefined value claims a
     // table behind the block that fits with values, two of its three
