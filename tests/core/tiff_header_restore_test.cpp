@@ -610,6 +610,15 @@ std::vector<RestoreCase> LayoutCases()
         const Directory ifd0 = {{t.Short(0x0112, 1), t.Long(0x8769, exif)}};
         round("CopyOfIfd0BehindTheExifDirectorysNextOffset", t.Block({ifd0, {{t.Short(0x8827, 400)}, copy}, ifd0}), 8);
     }
+    // An IFD0 of one entry, the Exif pointer, and no thumbnail, rewritten
+    // behind the Exif directory: the two copies point to the same Exif
+    // directory and play one part, so the later one is the live one.
+    {
+        const uint32_t exif = 8 + DirectorySize(1), live = exif + DirectorySize(1);
+        const Directory ifd0 = {{t.Long(0x8769, exif)}};
+        round("OneEntryIfd0RewrittenBehindItsExifDirectory",
+              With(t.Block({ifd0, {{t.Short(0x8827, 400)}}, ifd0}), 4, t.U32(live)), live);
+    }
     // An undefined value ending in 00 02, the count of a lookalike whose
     // table runs on past the value into bytes behind the block; its second
     // entry plays a one-entry directory of its own there, a run of that
