@@ -619,6 +619,16 @@ std::vector<RestoreCase> LayoutCases()
         round("OneEntryIfd0RewrittenBehindItsExifDirectory",
               With(t.Block({ifd0, {{t.Short(0x8827, 400)}}, ifd0}), 4, t.U32(live)), live);
     }
+    // An IFD0 whose Exif tag holds two LONGs (no directory pointer, which
+    // is one value), copied unchanged behind the block: the copies point
+    // to no directory, so nothing says they play one part, and which one
+    // the header held cannot be told.
+    {
+        const Bytes ifd0 = t.Block({{{t.Short(0x0112, 1), {0x8769, 4, 2, Cat(t.U32(26), t.U32(26))}}}});
+        const uint32_t copyAt = static_cast<uint32_t>(ifd0.size());
+        round("CopiedIfd0WithATwoLongExifTagCannotBeTold",
+              With(Cat(ifd0, DirectoryBytes(ifd0, 8, 2)), 4, t.U32(copyAt)), kUnproven);
+    }
     // An undefined value ending in 00 02, the count of a lookalike whose
     // table runs on past the value into bytes behind the block; its second
     // entry plays a one-entry directory of its own there, a run of that
