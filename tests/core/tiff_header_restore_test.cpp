@@ -1276,6 +1276,16 @@ std::vector<RestoreCase> BoundaryCases()
                            Planted(300, 150, t.Block({{{t.Short(0x0112, 1)}, toEnd - 1}})), 150, Expect::Restored));
     cases.push_back(Single("NextDirectoryPastLastByte",
                            Planted(300, 150, t.Block({{{t.Short(0x0112, 1)}, toEnd}})), 150, Expect::Unproven));
+    // The Exif directory at 8, IFD0 of one entry behind it pointing back
+    // at it, its table ending on the buffer's last byte: IFD0 is the first.
+    {
+        const uint32_t ifd0 = 8 + DirectorySize(8);
+        const Bytes block =
+            With(t.Block({{std::vector<Field>(8, t.Short(0x8827, 400))}, {{t.Long(0x8769, 8)}}}), 4, t.U32(ifd0));
+        const Bytes input = Planted(200 + block.size(), 200, block);
+        cases.push_back({"OneEntryIfd0EndingAtLastByte", input, 0, {{200, ifd0}},
+                         With(input, 200, RestoredHeader(ifd0))});
+    }
 
     // A rewritten first directory as far on as a block reaches, its last
     // byte at offset 65535, is the live one; one byte further it lies
