@@ -1312,6 +1312,20 @@ std::vector<RestoreCase> BoundaryCases()
                                length == 64 ? Expect::Restored : Expect::Unproven));
     }
 
+    // Where the segments cannot be followed, a camera's block, then another
+    // block's header whose directory has an undefined value that, counted
+    // from the first header, would lie over that second header. That
+    // directory's offsets count from its own header, so it holds nothing of
+    // the first block: the first block ends at the second header, and its
+    // IFD0 at 8 is the first.
+    {
+        const Bytes camera = CameraTiff(true);
+        const uint32_t second = static_cast<uint32_t>(camera.size());
+        const Bytes next = t.Block({{{t.Short(0x0112, 1), {0x02BC, 7, 12, t.U32(second - 4)}}}});
+        const Bytes input = Planted(200 + second + next.size() + 300, 200, Cat(camera, next));
+        cases.push_back(Single("ValueOfTheNextBlockOverItsOwnHeader", input, 200, Expect::Restored));
+    }
+
     // Where the segments cannot be followed, Velmora's bytes over a
     // directory inside an undefined value of a genuine little-endian block
     // are that value's, even behind a stray little-endian mark nearer to
