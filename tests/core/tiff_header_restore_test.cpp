@@ -388,6 +388,25 @@ std::vector<RestoreCase> LayoutCases()
     // A thumbnail with EXIF of its own, laid out as the photo's: its
     // header and directories are the thumbnail's.
     round("ThumbnailWithItsOwnExif", CameraTiffWithThumbnailExif(), 8);
+    // Its length, and that of its own EXIF segment, running 10 and 8 bytes
+    // past the photo's EXIF segment: its segment cannot be followed within
+    // the segment holding it, so its header, changed by a second run, lies
+    // in no block of its own and is not put back; the photo's is.
+    {
+        const Bytes photo = Photo({Exif(CameraTiffWithThumbnailExif())});
+        const auto valueOf = [&](uint8_t tag) {
+            const size_t at = Find(photo, {0x02, tag, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01}) + 8;
+            return static_cast<uint32_t>(photo[at] << 24 | photo[at + 1] << 16 | photo[at + 2] << 8 | photo[at + 3]);
+        };
+        const size_t lengthAt = Find(photo, {0x02, 0x02, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01}) + 8;
+        const size_t thumbnailAt = 12 + valueOf(0x01), segmentLengthAt = thumbnailAt + 4;
+        const uint32_t segmentLength = static_cast<uint32_t>(photo[segmentLengthAt] << 8 | photo[segmentLengthAt + 1]);
+        const Bytes overrun = With(With(photo, lengthAt, t.U32(valueOf(0x02) + 10)), segmentLengthAt,
+                                   t.U16(segmentLength + 8));
+        const uint32_t innerAt = static_cast<uint32_t>(segmentLengthAt + 2 + 6); // behind "Exif\0\0"
+        cases.push_back({"ThumbnailAndItsExifRunningPastTheSegmentChangedSecondRun", overrun, 2,
+                         {{innerAt, kUnproven}, {12, 8}}, With(overrun, innerAt, kLittleEndianHeader)});
+    }
     // An IFD0 entry of type 0, as a Sony compact writes: the directory
     // still reads in the order its other entries read in.
     for (const bool big : {true, false}) {
