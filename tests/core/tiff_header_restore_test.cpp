@@ -435,6 +435,14 @@ std::vector<RestoreCase> LayoutCases()
     // Padding, a stale first directory and the live one further on.
     const Bytes paddedRewrite = RewrittenFirstDirectory(1, 1, 4);
     round("PaddingStaleAndLiveFirstDirectory", paddedRewrite, HeldFirstDirectory(paddedRewrite));
+    // An editor's rewrite, and behind the block a table of one text entry
+    // whose value lies past the block: an IFD0 too odd to read may stand
+    // there, so the live copy is not proven first.
+    {
+        const Bytes textOutside = Cat(Cat(t.U16(0x010E), t.U16(2)), Cat(t.U32(20), t.U32(0x10000)));
+        round("RewriteWithATableOfAValueOutsideBehindTheBlock",
+              Cat(RewrittenFirstDirectory(1, 1), Cat(Cat(t.U16(1), textOutside), t.U32(0))), kUnproven);
+    }
     // The whole of IFD0 and its Exif directory rewritten: the new IFD0
     // plays the old one's part but reaches another Exif directory. Which
     // one the header held cannot be told.
