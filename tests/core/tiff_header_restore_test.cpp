@@ -419,6 +419,15 @@ std::vector<RestoreCase> LayoutCases()
         directories[0].fields[0] = t.Long(0x00FE, 0);
         round("FirstDirectoryAt12OpeningWithALongOf0", t.Block(directories, 4), 12);
     }
+    // IFD0 at 12 behind zero padding, and behind the block a table of one
+    // entry of an unknown type whose next directory is the one at 12: an
+    // IFD0 too odd to read may stand there, leading on to it, so the one at
+    // 12 is not proven first.
+    {
+        const Bytes oddEntry = Cat(Cat(t.U16(0x0001), t.U16(0)), Cat(t.U32(1), t.U32(0)));
+        round("FirstDirectoryAt12NamedByAnOddTableBehindTheBlock",
+              Cat(CameraTiff(true, 4), Cat(Cat(t.U16(1), oddEntry), t.U32(12))), kUnproven);
+    }
     // IFD0 at 32 whose XMP room, 24 bytes still blank (zeros), its writer
     // put right behind the header, at 8: a value starting at 8 lies on
     // none of the header's bytes, and the header held 32.
