@@ -691,14 +691,24 @@ std::vector<RestoreCase> LayoutCases()
     // its next offset past the block: no directory, so IFD0 is proven. Of
     // an unknown type only (01 00, then zeros), its next offset 0: a table
     // that fits, as a genuine block's odd IFD0 would, so no first
-    // directory but 8 is.
-    for (const bool knownType : {true, false}) {
+    // directory but 8 is. So too where it reads big-endian as a table of one
+    // text entry whose value lies past the block, at 8, where the header
+    // points: an IFD0 too odd to read may stand there.
+    const struct {
+        const char *name;
+        Bytes comment;
+        uint32_t firstDirectory;
+    } comments[] = {
+        {"CommentAt8ReadingAsATableWhoseNextLiesOutside",
+         Bytes{0x01, 0x00, 0x01, 0x00, 0x03, 0x00, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0}, 26},
+        {"CommentAt8ReadingAsATableOfAnUnknownType", Cat(Bytes{0x01, 0x00}, Bytes(16, 0)), kUnproven},
+        {"CommentAt8ReadingBigEndianAsATextPastTheBlock",
+         Cat(Cat(Cat(t.U16(1), Cat(t.U16(0x010E), t.U16(2))), Cat(t.U32(20), t.U32(0x10000))), t.U32(0)), kUnproven},
+    };
+    for (const auto &c : comments) {
         std::vector<Directory> directories = CameraDirectories(true, 26, Bytes(18, 0));
         directories[1].fields.back() = {0x9286, 7, 18, t.U32(8)};
-        const Bytes comment = knownType ? Bytes{0x01, 0x00, 0x01, 0x00, 0x03, 0x00, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0}
-                                        : Cat(Bytes{0x01, 0x00}, Bytes(16, 0));
-        round(knownType ? "CommentAt8ReadingAsATableWhoseNextLiesOutside" : "CommentAt8ReadingAsATableOfAnUnknownType",
-              With(t.Block(directories, 18), 8, comment), knownType ? 26 : kUnproven);
+        round(c.name, With(t.Block(directories, 18), 8, c.comment), c.firstDirectory);
     }
     // IFD0 of one entry, the Exif pointer, reads little-endian as a table of
     // 256 that fits in a block of some 3 KB, all its entries of unknown
