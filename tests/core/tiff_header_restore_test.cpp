@@ -436,6 +436,18 @@ std::vector<RestoreCase> LayoutCases()
         directories[0].fields[1] = {0x02BC, 7, 24, t.U32(8)};
         round("FirstDirectoryAt32BehindItsBlankValueAt8", t.Block(directories, 24), 32);
     }
+    // IFD0 at 30 behind the Exif directory's maker note, which its writer
+    // put right behind the header, at 8: behind the maker's name, a
+    // directory of one entry of the note's own. The note holds it, so it
+    // is no directory of the block, and the header held 30.
+    {
+        const Bytes lookalike = t.Block({{{t.Short(0x0112, 1)}}});
+        const Bytes note = Cat(Bytes{'M', 'K', 0, 0}, Bytes(lookalike.begin() + 8, lookalike.end()));
+        const uint32_t first = 8 + static_cast<uint32_t>(note.size());
+        std::vector<Directory> directories = CameraDirectories(true, first, note);
+        directories[1].fields.back() = {0x927C, 7, static_cast<uint32_t>(note.size()), t.U32(8)};
+        round("FirstDirectoryBehindItsMakerNoteAt8", With(t.Block(directories, first - 8), 8, note), first);
+    }
     // The same in a block of 3 KiB (a maker note of zeros): read
     // little-endian, 00 01 counts 256 entries, a table that fits the block,
     // of unknown types. Only a first directory at 8 is proven then.
