@@ -722,6 +722,19 @@ std::vector<RestoreCase> LayoutCases()
         directories[1].fields.back() = {0x9286, 7, 18, t.U32(8)};
         round(c.name, With(t.Block(directories, 18), 8, c.comment), c.firstDirectory);
     }
+    // IFD0 at 26 behind two values of the Exif directory, of 5 bytes at 8
+    // and of 13 at 13, that hold Velmora's eight bytes across the end of
+    // the first: bytes that may be a change of Velmora's over a table
+    // behind a value, and what stood there is unknown. Those bytes are
+    // found too, as data of the block.
+    {
+        std::vector<Directory> directories = CameraDirectories(true, 26, Bytes(18, 0));
+        directories[1].fields[3] = {0xA302, 7, 5, t.U32(8)};
+        directories[1].fields.back() = {0x9286, 7, 13, t.U32(13)};
+        const Bytes photo = Photo({Exif(With(t.Block(directories, 18), 8, kLittleEndianHeader))});
+        cases.push_back({"VelmorasBytesAt8AcrossTwoValues", photo, 1, {{20, kUnproven}, {12, kUnproven}},
+                         With(photo, 12, kLittleEndianHeader)});
+    }
     // IFD0 of one entry, the Exif pointer, reads little-endian as a table of
     // 256 that fits in a block of some 3 KB, all its entries of unknown
     // types: no genuine block. Its Exif directory's maker note,
