@@ -438,6 +438,15 @@ std::vector<RestoreCase> LayoutCases()
         directories[0].fields[0] = t.Long(0x00FE, 0);
         round("FirstDirectoryAt12OpeningWithALongOf0", t.Block(directories, 4), 12);
     }
+    // IFD0 at 12 behind zero padding, and behind the block a table of one
+    // entry of an unknown type whose next directory is the one at 12: an
+    // IFD0 too odd to read may stand there, leading on to it, so the one at
+    // 12 is not proven first.
+    {
+        const Bytes oddEntry = Cat(Cat(t.U16(0x0001), t.U16(0)), Cat(t.U32(1), t.U32(0)));
+        round("FirstDirectoryAt12NamedByAnOddTableBehindTheBlock",
+              Cat(CameraTiff(true, 4), Cat(Cat(t.U16(1), oddEntry), t.U32(12))), kUnproven);
+    }
     // IFD0 at 32 whose XMP room, 24 bytes still blank (zeros), its writer
     // put right behind the header, at 8: a value starting at 8 lies on
     // none of the header's bytes, and the header held 32.
@@ -445,6 +454,18 @@ std::vector<RestoreCase> LayoutCases()
         std::vector<Directory> directories = CameraDirectories(true, 32);
         directories[0].fields[1] = {0x02BC, 7, 24, t.U32(8)};
         round("FirstDirectoryAt32BehindItsBlankValueAt8", t.Block(directories, 24), 32);
+    }
+    // IFD0 at 30 behind the Exif directory's maker note, which its writer
+    // put right behind the header, at 8: behind the maker's name, a
+    // directory of one entry of the note's own. The note holds it, so it
+    // is no directory of the block, and the header held 30.
+    {
+        const Bytes lookalike = t.Block({{{t.Short(0x0112, 1)}}});
+        const Bytes note = Cat(Bytes{'M', 'K', 0, 0}, Bytes(lookalike.begin() + 8, lookalike.end()));
+        const uint32_t first = 8 + static_cast<uint32_t>(note.size());
+        std::vector<Directory> directories = CameraDirectories(true, first, note);
+        directories[1].fields.back() = {0x927C, 7, static_cast<uint32_t>(note.size()), t.U32(8)};
+        round("FirstDirectoryBehindItsMakerNoteAt8", With(t.Block(directories, first - 8), 8, note), first);
     }
     // The same in a block of 3 KiB (a maker note of zeros): read
     // little-endian, 00 01 counts 256 entries, a table that fits the block,
@@ -454,6 +475,14 @@ std::vector<RestoreCase> LayoutCases()
     // Padding, a stale first directory and the live one further on.
     const Bytes paddedRewrite = RewrittenFirstDirectory(1, 1, 4);
     round("PaddingStaleAndLiveFirstDirectory", paddedRewrite, HeldFirstDirectory(paddedRewrite));
+    // An editor's rewrite, and behind the block a table of one text entry
+    // whose value lies past the block: an IFD0 too odd to read may stand
+    // there, so the live copy is not proven first.
+    {
+        const Bytes textOutside = Cat(Cat(t.U16(0x010E), t.U16(2)), Cat(t.U32(20), t.U32(0x10000)));
+        round("RewriteWithATableOfAValueOutsideBehindTheBlock",
+              Cat(RewrittenFirstDirectory(1, 1), Cat(Cat(t.U16(1), textOutside), t.U32(0))), kUnproven);
+    }
     // The whole of IFD0 and its Exif directory rewritten: the new IFD0
     // plays the old one's part but reaches another Exif directory. Which
     // one the header held cannot be told.
@@ -712,14 +741,37 @@ std::vector<RestoreCase> LayoutCases()
     // its next offset past the block: no directory, so IFD0 is proven. Of
     // an unknown type only (01 00, then zeros), its next offset 0: a table
     // that fits, as a genuine block's odd IFD0 would, so no first
-    // directory but 8 is.
-    for (const bool knownType : {true, false}) {
+    // directory but 8 is. So too where it reads big-endian as a table of one
+    // text entry whose value lies past the block, at 8, where the header
+    // points: an IFD0 too odd to read may stand there.
+    const struct {
+        const char *name;
+        Bytes comment;
+        uint32_t firstDirectory;
+    } comments[] = {
+        {"CommentAt8ReadingAsATableWhoseNextLiesOutside",
+         Bytes{0x01, 0x00, 0x01, 0x00, 0x03, 0x00, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0}, 26},
+        {"CommentAt8ReadingAsATableOfAnUnknownType", Cat(Bytes{0x01, 0x00}, Bytes(16, 0)), kUnproven},
+        {"CommentAt8ReadingBigEndianAsATextPastTheBlock",
+         Cat(Cat(Cat(t.U16(1), Cat(t.U16(0x010E), t.U16(2))), Cat(t.U32(20), t.U32(0x10000))), t.U32(0)), kUnproven},
+    };
+    for (const auto &c : comments) {
         std::vector<Directory> directories = CameraDirectories(true, 26, Bytes(18, 0));
         directories[1].fields.back() = {0x9286, 7, 18, t.U32(8)};
-        const Bytes comment = knownType ? Bytes{0x01, 0x00, 0x01, 0x00, 0x03, 0x00, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0}
-                                        : Cat(Bytes{0x01, 0x00}, Bytes(16, 0));
-        round(knownType ? "CommentAt8ReadingAsATableWhoseNextLiesOutside" : "CommentAt8ReadingAsATableOfAnUnknownType",
-              With(t.Block(directories, 18), 8, comment), knownType ? 26 : kUnproven);
+        round(c.name, With(t.Block(directories, 18), 8, c.comment), c.firstDirectory);
+    }
+    // IFD0 at 26 behind two values of the Exif directory, of 5 bytes at 8
+    // and of 13 at 13, that hold Velmora's eight bytes across the end of
+    // the first: bytes that may be a change of Velmora's over a table
+    // behind a value, and what stood there is unknown. Those bytes are
+    // found too, as data of the block.
+    {
+        std::vector<Directory> directories = CameraDirectories(true, 26, Bytes(18, 0));
+        directories[1].fields[3] = {0xA302, 7, 5, t.U32(8)};
+        directories[1].fields.back() = {0x9286, 7, 13, t.U32(13)};
+        const Bytes photo = Photo({Exif(With(t.Block(directories, 18), 8, kLittleEndianHeader))});
+        cases.push_back({"VelmorasBytesAt8AcrossTwoValues", photo, 1, {{20, kUnproven}, {12, kUnproven}},
+                         With(photo, 12, kLittleEndianHeader)});
     }
     // IFD0 of one entry, the Exif pointer, reads little-endian as a table of
     // 256 that fits in a block of some 3 KB, all its entries of unknown
