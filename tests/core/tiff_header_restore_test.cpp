@@ -472,6 +472,18 @@ std::vector<RestoreCase> LayoutCases()
     // of unknown types. Only a first directory at 8 is proven then.
     round("FirstDirectoryAt10Behind0001InALittleEndianTable",
           With(CameraTiff(true, 2, Bytes(3100, 0)), 8, {0x00, 0x01}), kUnproven, 4000);
+    // An IFD0 of one entry at 8, its XMP packet of 3 KiB behind it, mostly
+    // zeros with two SHORTs' worth of bytes (03 00, a count of 1) where the
+    // 11th and 21st entries of a little-endian table of 256 entries from 8
+    // would stand: two entries of a TIFF type among 254 of an unknown one
+    // read no better than a big-endian IFD0, so the header held 8.
+    {
+        Bytes xmp(3100, 0);
+        for (const uint32_t entry : {10u, 20u})
+            xmp = With(xmp, 8 + 2 + 12 * entry + 2 - (8 + DirectorySize(1)), {0x03, 0x00, 0x01, 0x00, 0x00, 0x00});
+        round("OneEntryIfd0ReadingLittleEndianAsAMostlyOddTable",
+              t.Block({{{{0x02BC, 7, static_cast<uint32_t>(xmp.size()), xmp}}}}), 8, 4000);
+    }
     // Padding, a stale first directory and the live one further on.
     const Bytes paddedRewrite = RewrittenFirstDirectory(1, 1, 4);
     round("PaddingStaleAndLiveFirstDirectory", paddedRewrite, HeldFirstDirectory(paddedRewrite));
