@@ -198,6 +198,13 @@ std::vector<RestoreCase> CameraCases()
         cases.push_back({"StrayHeaderBeforeIfd0MakerNoteChangedThirdRun", photo, 3,
                          {{noteAt, 8}, {20, kUnproven}, {12, kUnproven}},
                          With(With(photo, 12, kLittleEndianHeader), 20, kLittleEndianHeader)});
+        // The same photo cut off right at its EXIF segment's end, no image
+        // data left: the segment still ends within the buffer, and the
+        // stray bytes still end nothing.
+        const Bytes cut = Cat(Bytes{0xFF, 0xD8}, Exif(tiff));
+        cases.push_back({"StrayHeaderBeforeIfd0CutOffAtTheSegmentsEndChangedThirdRun", cut, 3,
+                         {{noteAt, 8}, {20, kUnproven}, {12, kUnproven}},
+                         With(With(cut, 12, kLittleEndianHeader), 20, kLittleEndianHeader)});
     }
     const Bytes littleWithNote = Photo({Exif(CameraTiff(false, 0, makerNote))});
     const uint32_t littleNoteAt = static_cast<uint32_t>(Find(littleWithNote, makerNote));
