@@ -560,6 +560,22 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes block = Cat(Cat(ifd0, other), Bytes(header, 'x'));
         cases.push_back(Single("HeaderOnARunsValueEndsTheBlock", Planted(1500, 200, block), 200, Expect::Restored));
     }
+    // Outside a segment, a genuine little-endian block whose IFD0 holds
+    // four SHORT pairs (0x4949, 1) before an undefined value that carries
+    // a copy of a changed big-endian block: the copy's header is bytes of
+    // that value, and what it held is not proven.
+    {
+        const Tiff le(false);
+        std::vector<Field> fields;
+        for (uint16_t tag = 1; tag <= 4; tag++)
+            fields.push_back({tag, 3, 2, Cat(le.U16(0x4949), le.U16(1))});
+        const Bytes copy = Velmorad(CameraTiff(true));
+        fields.push_back({0x02BC, 7, static_cast<uint32_t>(copy.size()), copy});
+        const Bytes block = le.Block({{fields}});
+        const uint32_t at = 200 + static_cast<uint32_t>(Find(block, copy));
+        cases.push_back(Single("ChangedCopyInAValueBehindFourLookalikeMarks", Planted(1500, 200, block), at,
+                               Expect::Unproven));
+    }
     // So too a run of IFD0's own table whose value lies on IFD0: a LONG of
     // 4, then a text of 8 bytes; read from the LONG's count on, the run's
     // value, two LONGs, is at 8. IFD0 is still the first.
