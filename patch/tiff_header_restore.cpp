@@ -632,12 +632,12 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
 //   anywhere by chance;
 // - where `first` is not at 8, any table of the block's own bytes (before
 //   another block's header) that fits with an entry of a TIFF type holding
-//   a value: an IFD0 too odd to read (mostly entries of
-//   unknown types, a value outside the block) may stand there, and a
-//   lookalike in the bytes before it only looks first;
+//   a value: an IFD0 too odd to read (mostly entries of unknown types, a
+//   value outside the block) may stand there, and a lookalike in the bytes
+//   before it only looks first;
 // - Velmora's bytes where the block's end is known (`bounded`: all bytes up
 //   to it are the block's), not all inside one member's table, value or
-//   thumbnail, a later change that could not be put back: what
+//   thumbnail: a later change that could not be put back; what
 //   stood there is unknown, the next offset of the first directory as like
 //   as not, and the directories that read now prove nothing.
 bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool bounded, uint32_t end,
@@ -653,11 +653,13 @@ bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool boun
             refutes = refutes || tag == PointerTags[p - 1];
         refutes = refutes && (type == LongType || type == IfdType) && Read32(entry + EntryCount, block.order) == 1 &&
                   Read32(entry + EntryValue, block.order) == first.offset;
-        // Or the next offset of a table that fits. Its entries are read whole, as most of them may be of unknown
-        // types, and only where the next offset matches: a sweep that read
-        // every place's entries would cost far more. Where the first
-        // directory is not at 8, even a table of unknown types alone (an
-        // index's one odd entry) refutes it: nothing else proves it first.
+        // Or the next offset of a table that fits. Its entries are read
+        // whole, as most of them may be of unknown types, and only where the
+        // next offset matches: reading every place's entries costs far more,
+        // and is done below only for a first directory not at 8. Where the
+        // first directory is not at 8, even a table of unknown types alone
+        // (an index's one odd entry) refutes it: nothing else proves it
+        // first.
         const uint32_t entries = EntriesOf(block, at);
         if (!refutes && at != first.offset && entries != 0 &&
             Inside(block, at, FirstEntry + EntrySize * entries + NextSize) &&
