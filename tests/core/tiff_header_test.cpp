@@ -172,6 +172,8 @@ std::vector<LayoutCase> Layouts()
         {"StuffedByteAsMarker", Replaced(base, 21, {0x00}), unknown, 20},
         {"LengthZero", Replaced(base, 22, {0x00, 0x00}), unknown, 20},
         {"LengthOne", Replaced(base, 22, {0x00, 0x01}), unknown, 20},
+        // An empty comment before the scan: a length of 2, only its own bytes.
+        {"LengthTwo", Spliced(base, kBaselineScan, {0xFF, 0xFE, 0x00, 0x02}), kBaselineScan + 4},
         {"LengthPastTheEnd", Replaced(base, 22, {0xFF, 0xF0}), unknown, 20},
         // Read as standalone, or as a segment of length 2: either would lead on to the scan.
         {"EndOfImageBeforeScan", Spliced(base, kBaselineScan, {0xFF, 0xD9}), unknown, kBaselineScan},
