@@ -1147,6 +1147,18 @@ std::vector<RestoreCase> RealCameraCases()
         oneRun("BigEndianMakerNoteInALittleEndianPhotoWithIfd0At10", photo,
                {{static_cast<uint32_t>(Find(photo, note)), 8}}, true);
     }
+    // Not where that IFD0 has a text past the block, its table fitting: it
+    // vouches for nothing it leads to, the Exif directory behind it is not
+    // read, and the note is bytes of the block: found, and left as it is.
+    {
+        const Tiff le(false);
+        const Bytes note = CameraTiff(true);
+        std::vector<Directory> directories = CameraDirectories(false, 10, note);
+        directories[0].fields[5] = {0x0132, 2, 20, le.U32(0xFFFFFF00)};
+        const Bytes photo = Photo({Exif(le.Block(directories, 2))});
+        oneRun("BigEndianMakerNoteBehindALittleEndianIfd0At10WithATextPastTheBlock", photo,
+               {{static_cast<uint32_t>(Find(photo, note)), kUnproven}}, false);
+    }
     // A little-endian photo whose thumbnail, in IFD1, holds big-endian
     // EXIF of its own: found along IFD0's next offset, and put back.
     {
