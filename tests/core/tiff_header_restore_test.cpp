@@ -1429,6 +1429,25 @@ std::vector<RestoreCase> BoundaryCases()
                                Planted(200 + block.size() + 300, 200, block), 200,
                                length == 64 ? Expect::Restored : Expect::Unproven));
     }
+    // A little-endian block whose directories each point, by the Exif
+    // pointer and the next offset, to both of the next pair, six pairs
+    // deep: each of the 13 is read once, however many point to it, so the
+    // maker note in the last pair's first (the one the Exif pointers name)
+    // is found, and its big-endian block put back.
+    {
+        const Tiff le(false);
+        const auto at = [](uint32_t index) { return 8 + DirectorySize(1) * index; };
+        std::vector<Directory> directories = {{{le.Long(0x8769, at(1))}, at(2)}};
+        for (uint32_t pair = 1; pair < 6; pair++)
+            for (int i = 0; i < 2; i++)
+                directories.push_back({{le.Long(0x8769, at(2 * pair + 1))}, at(2 * pair + 2)});
+        const Bytes note = CameraTiff(true);
+        directories.push_back({{{0x927C, 7, static_cast<uint32_t>(note.size()), note}}});
+        directories.push_back({{le.Short(0x0112, 1)}});
+        const Bytes photo = Photo({Exif(le.Block(directories))});
+        cases.push_back({"MakerNoteSixPairsOfDirectoriesDeep", photo, 1,
+                         {{static_cast<uint32_t>(Find(photo, note)), 8}}, photo});
+    }
 
     // Where the segments cannot be followed, a camera's block, then another
     // block's header whose directory has an undefined value that, counted
