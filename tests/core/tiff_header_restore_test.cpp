@@ -1467,17 +1467,22 @@ std::vector<RestoreCase> BoundaryCases()
     // directory inside an undefined value of a genuine little-endian block
     // are that value's, even behind a stray little-endian mark nearer to
     // them in the value, which starts no block; 49 49 2A followed by
-    // anything but 00 is no mark at all, so four of them do not use up the
-    // headers looked at before the block's own is met.
+    // anything but 00 is no mark at all, nor is 49 xx 2A 00 with any xx but
+    // 49, so four of them do not use up the headers looked at before the
+    // block's own is met.
     {
         const Tiff le(false);
         const Bytes strayMark = {0x49, 0x49, 0x2A, 0x00, 0, 0, 0, 0}, noMark = {0x49, 0x49, 0x2A, 0x01, 0, 0, 0, 0};
+        const Bytes noMarkBy49 = {0x49, 0x01, 0x2A, 0x00, 0, 0, 0, 0};
         const struct {
             const char *name;
             Bytes before;
         } strays[] = {
             {"ChangeInAValueBehindAStrayLittleEndianMark", strayMark},
             {"ChangeInAValueBehindFourRunsThatAreNoMark", Cat(Cat(noMark, noMark), Cat(noMark, noMark))},
+            // 49 01 2A 00: the byte order's second 49 missing.
+            {"ChangeInAValueBehindFourRunsWithoutTheSecond49",
+             Cat(Cat(noMarkBy49, noMarkBy49), Cat(noMarkBy49, noMarkBy49))},
         };
         for (const auto &stray : strays) {
             const Bytes value = Cat(stray.before, Velmorad(small));
