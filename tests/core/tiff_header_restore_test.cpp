@@ -773,12 +773,14 @@ std::vector<RestoreCase> LayoutCases()
     }
     // IFD0 at 26 behind an 18-byte user comment of the Exif directory at 8
     // whose bytes read little-endian as a table of one entry. Of a SHORT,
-    // its next offset past the block: no directory, so IFD0 is proven. Of
-    // an unknown type only (01 00, then zeros), its next offset 0: a table
-    // that fits, as a genuine block's odd IFD0 would, so no first
-    // directory but 8 is. So too where it reads big-endian as a table of one
-    // text entry whose value lies past the block, at 8, where the header
-    // points: an IFD0 too odd to read may stand there.
+    // its next offset past the block: no directory, so IFD0 is proven; so
+    // too where they read so big-endian, at 8, where the header points: an
+    // entry of a TIFF type, but no table. Of an unknown type only (01 00,
+    // then zeros), its next offset 0: a table that fits, as a genuine
+    // block's odd IFD0 would, so no first directory but 8 is. So too where
+    // it reads big-endian as a table of one text entry whose value lies
+    // past the block, at 8, where the header points: an IFD0 too odd to
+    // read may stand there.
     const struct {
         const char *name;
         Bytes comment;
@@ -787,6 +789,8 @@ std::vector<RestoreCase> LayoutCases()
         {"CommentAt8ReadingAsATableWhoseNextLiesOutside",
          Bytes{0x01, 0x00, 0x01, 0x00, 0x03, 0x00, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0}, 26},
         {"CommentAt8ReadingAsATableOfAnUnknownType", Cat(Bytes{0x01, 0x00}, Bytes(16, 0)), kUnproven},
+        {"CommentAt8ReadingBigEndianAsAShortWhoseNextLiesOutside",
+         Cat(Cat(t.U16(1), Bytes{0x01, 0x12, 0x00, 0x03, 0, 0, 0, 1, 0, 1, 0, 0}), t.U32(0xFFFF0000)), 26},
         {"CommentAt8ReadingBigEndianAsATextPastTheBlock",
          Cat(Cat(Cat(t.U16(1), Cat(t.U16(0x010E), t.U16(2))), Cat(t.U32(20), t.U32(0x10000))), t.U32(0)), kUnproven},
     };
