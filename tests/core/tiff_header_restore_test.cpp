@@ -462,6 +462,16 @@ std::vector<RestoreCase> LayoutCases()
         directories[0].fields[1] = {0x02BC, 7, 24, t.U32(8)};
         round("FirstDirectoryAt32BehindItsBlankValueAt8", t.Block(directories, 24), 32);
     }
+    // IFD0 at 16 behind zero padding whose X resolution, a RATIONAL, lies
+    // at 4 or 7, over the header's offset: such a directory is a lookalike
+    // in the bytes before the real first directory, so nothing is proven.
+    using AtOffset = std::pair<uint32_t, const char *>;
+    for (const auto &[offset, name] : {AtOffset{4, "FirstDirectoryAt16WithARationalAt4"},
+                                       AtOffset{7, "FirstDirectoryAt16WithARationalAt7"}}) {
+        std::vector<Directory> directories = CameraDirectories(true, 16);
+        directories[0].fields[3] = {0x011A, 5, 1, t.U32(offset)};
+        round(name, t.Block(directories, 8), kUnproven);
+    }
     // IFD0 at 30 behind the Exif directory's maker note, which its writer
     // put right behind the header, at 8: behind the maker's name, a
     // directory of one entry of the note's own. The note holds it, so it
