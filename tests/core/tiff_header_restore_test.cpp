@@ -586,6 +586,24 @@ std::vector<RestoreCase> LayoutCases()
         cases.push_back(Single("ChangedCopyInAValueBehindFourLookalikeMarks", Planted(1500, 200, block), at,
                                Expect::Unproven));
     }
+    // Outside a segment, a genuine little-endian block whose IFD0 leads on
+    // to IFD1, cut off (its X resolution lies past the photo's end), before
+    // it points to its Exif directory, whose maker note is a big-endian
+    // block of its own, its first directory at 12, changed: an IFD1 that
+    // does not fit is passed over, the Exif directory behind it still
+    // holds the note, and inside a note only a first directory at 8 is
+    // proven.
+    {
+        const Tiff le(false);
+        const Bytes note = Velmorad(CameraTiff(true, 4));
+        const uint32_t ifd1 = 8 + DirectorySize(2), exif = ifd1 + DirectorySize(2);
+        const Bytes block = le.Block({{{le.Short(0x0112, 1), le.Long(0x8769, exif)}, ifd1},
+                                      {{le.Short(0x0103, 6), {0x011A, 5, 1, le.U32(0x10000)}}},
+                                      {{le.Short(0x8827, 400), {0x927C, 7, static_cast<uint32_t>(note.size()), note}}}});
+        const uint32_t at = 200 + static_cast<uint32_t>(Find(block, note));
+        cases.push_back(Single("ChangedMakerNoteBehindACutOffIfd1OutsideASegment", Planted(1500, 200, block), at,
+                               Expect::Unproven));
+    }
     // So too a run of IFD0's own table whose value lies on IFD0: a LONG of
     // 4, then a text of 8 bytes; read from the LONG's count on, the run's
     // value, two LONGs, is at 8. IFD0 is still the first.
