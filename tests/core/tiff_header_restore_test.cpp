@@ -462,6 +462,16 @@ std::vector<RestoreCase> LayoutCases()
         directories[0].fields[1] = {0x02BC, 7, 24, t.U32(8)};
         round("FirstDirectoryAt32BehindItsBlankValueAt8", t.Block(directories, 24), 32);
     }
+    // IFD0 at 16 behind zero padding whose X resolution, a RATIONAL, lies
+    // at 4 or 7, over the header's offset: such a directory is a lookalike
+    // in the bytes before the real first directory, so nothing is proven.
+    using AtOffset = std::pair<uint32_t, const char *>;
+    for (const auto &[offset, name] : {AtOffset{4, "FirstDirectoryAt16WithARationalAt4"},
+                                       AtOffset{7, "FirstDirectoryAt16WithARationalAt7"}}) {
+        std::vector<Directory> directories = CameraDirectories(true, 16);
+        directories[0].fields[3] = {0x011A, 5, 1, t.U32(offset)};
+        round(name, t.Block(directories, 8), kUnproven);
+    }
     // IFD0 at 30 behind the Exif directory's maker note, which its writer
     // put right behind the header, at 8: behind the maker's name, a
     // directory of one entry of the note's own. The note holds it, so it
@@ -574,6 +584,24 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes block = le.Block({{fields}});
         const uint32_t at = 200 + static_cast<uint32_t>(Find(block, copy));
         cases.push_back(Single("ChangedCopyInAValueBehindFourLookalikeMarks", Planted(1500, 200, block), at,
+                               Expect::Unproven));
+    }
+    // Outside a segment, a genuine little-endian block whose IFD0 leads on
+    // to IFD1, cut off (its X resolution lies past the photo's end), before
+    // it points to its Exif directory, whose maker note is a big-endian
+    // block of its own, its first directory at 12, changed: an IFD1 that
+    // does not fit is passed over, the Exif directory behind it still
+    // holds the note, and inside a note only a first directory at 8 is
+    // proven.
+    {
+        const Tiff le(false);
+        const Bytes note = Velmorad(CameraTiff(true, 4));
+        const uint32_t ifd1 = 8 + DirectorySize(2), exif = ifd1 + DirectorySize(2);
+        const Bytes block = le.Block({{{le.Short(0x0112, 1), le.Long(0x8769, exif)}, ifd1},
+                                      {{le.Short(0x0103, 6), {0x011A, 5, 1, le.U32(0x10000)}}},
+                                      {{le.Short(0x8827, 400), {0x927C, 7, static_cast<uint32_t>(note.size()), note}}}});
+        const uint32_t at = 200 + static_cast<uint32_t>(Find(block, note));
+        cases.push_back(Single("ChangedMakerNoteBehindACutOffIfd1OutsideASegment", Planted(1500, 200, block), at,
                                Expect::Unproven));
     }
     // So too a run of IFD0's own table whose value lies on IFD0: a LONG of
@@ -773,12 +801,14 @@ std::vector<RestoreCase> LayoutCases()
     }
     // IFD0 at 26 behind an 18-byte user comment of the Exif directory at 8
     // whose bytes read little-endian as a table of one entry. Of a SHORT,
-    // its next offset past the block: no directory, so IFD0 is proven. Of
-    // an unknown type only (01 00, then zeros), its next offset 0: a table
-    // that fits, as a genuine block's odd IFD0 would, so no first
-    // directory but 8 is. So too where it reads big-endian as a table of one
-    // text entry whose value lies past the block, at 8, where the header
-    // points: an IFD0 too odd to read may stand there.
+    // its next offset past the block: no directory, so IFD0 is proven; so
+    // too where they read so big-endian, at 8, where the header points: an
+    // entry of a TIFF type, but no table. Of an unknown type only (01 00,
+    // then zeros), its next offset 0: a table that fits, as a genuine
+    // block's odd IFD0 would, so no first directory but 8 is. So too where
+    // it reads big-endian as a table of one text entry whose value lies
+    // past the block, at 8, where the header points: an IFD0 too odd to
+    // read may stand there.
     const struct {
         const char *name;
         Bytes comment;
@@ -787,6 +817,8 @@ std::vector<RestoreCase> LayoutCases()
         {"CommentAt8ReadingAsATableWhoseNextLiesOutside",
          Bytes{0x01, 0x00, 0x01, 0x00, 0x03, 0x00, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0}, 26},
         {"CommentAt8ReadingAsATableOfAnUnknownType", Cat(Bytes{0x01, 0x00}, Bytes(16, 0)), kUnproven},
+        {"CommentAt8ReadingBigEndianAsAShortWhoseNextLiesOutside",
+         Cat(Cat(t.U16(1), Bytes{0x01, 0x12, 0x00, 0x03, 0, 0, 0, 1, 0, 1, 0, 0}), t.U32(0xFFFF0000)), 26},
         {"CommentAt8ReadingBigEndianAsATextPastTheBlock",
          Cat(Cat(Cat(t.U16(1), Cat(t.U16(0x010E), t.U16(2))), Cat(t.U32(20), t.U32(0x10000))), t.U32(0)), kUnproven},
     };
