@@ -730,6 +730,21 @@ std::vector<RestoreCase> LayoutCases()
         round("OneEntryIfd0RewrittenBehindItsExifDirectory",
               With(t.Block({ifd0, {{t.Short(0x8827, 400)}}, ifd0}), 4, t.U32(live)), live);
     }
+    // Not where the later copy, at 60, and the Exif directory, at 26, each
+    // lie inside a value of the other (the directory's user comment, the
+    // copy's description): a directory inside a value is that value's, so
+    // the copy proves nothing, and which one the header held cannot be
+    // told.
+    {
+        const auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+            return Cat(Cat(t.U16(tag), t.U16(type)), Cat(t.U32(count), t.U32(value)));
+        };
+        const Bytes ifd0 = Cat(Cat(t.U16(1), entry(0x8769, 4, 1, 26)), t.U32(0));
+        const Bytes exif = Cat(Cat(t.U16(1), entry(0x9286, 7, 46, 44)), t.U32(0));
+        const Bytes copy = Cat(Cat(t.U16(2), Cat(entry(0x8769, 4, 1, 26), entry(0x010E, 2, 20, 26))), t.U32(0));
+        round("Ifd0CopyAndExifDirectoryEachInsideTheOthersValue",
+              Cat(Cat(Cat(kBigEndianHeader, ifd0), Cat(exif, Bytes(16, 0x11))), copy), kUnproven);
+    }
     // An IFD0 whose Exif tag holds two LONGs (no directory pointer, which
     // is one value), copied unchanged behind the block: the copies point
     // to no directory, so nothing says they play one part, and which one
