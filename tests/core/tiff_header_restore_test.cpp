@@ -129,6 +129,21 @@ std::vector<RestoreCase> CameraCases()
     const Tiff le(false);
     const Bytes littleMulti = Photo({littleExif, MultiPicture(le.Block({{{le.Long(0xB001, 2)}}}))});
     cases.push_back({"GenuineLittleEndianPhotoWithItsIndex", littleMulti, 0, {}, littleMulti});
+    // A little-endian IFD0 of one SHORT whose bytes read big-endian as
+    // the count of 256 entries, all but two SHORTs with their values in
+    // the entry, whose next offset lies past the block: no table, so it
+    // reads no better than the little-endian IFD0, and the header is the
+    // photo's own.
+    {
+        Bytes block = Cat(kLittleEndianHeader, Bytes{0x01, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,
+                                                     0x01, 0x00, 0x00, 0x00});
+        block.resize(8 + 2 + 2 * 12, 0);
+        for (int e = 2; e < 256; e++)
+            block = Cat(block, Bytes{0x00, 0x01, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00});
+        block = Cat(block, Bytes(4, 0xFF));
+        const Bytes photo = Photo({Exif(block)}, 4000);
+        cases.push_back({"LittleEndianIfd0ReadingBigEndianAsEntriesWhoseNextLiesOutside", photo, 0, {}, photo});
+    }
     const Bytes littleThenMulti = Photo({littleExif, MultiPicture(MultiPictureTiff())});
     cases.push_back({"LittleEndianPhotoChangedFurtherOn", littleThenMulti, 1,
                      {{static_cast<uint32_t>(2 + littleExif.size() + 8), 8}}, littleThenMulti});
