@@ -452,6 +452,14 @@ std::vector<RestoreCase> LayoutCases()
         directories[0].fields[0] = t.Short(0x0100, 4000);
         round("FirstDirectoryAt10Behind0001ImageWidthFirst", With(t.Block(directories, 2), 8, {0x00, 0x01}), 10);
     }
+    // So too a count of one entry of an unknown type and the whole entry,
+    // then two zero bytes: 16 bytes, too few for a directory with its next
+    // offset, and the header held 24.
+    {
+        const Bytes oddEntry = Cat(Cat(t.U16(0x0001), t.U16(0)), Cat(t.U32(1), t.U32(0)));
+        round("FirstDirectoryAt24BehindACountOfOneOddEntry", With(CameraTiff(true, 16), 8, Cat(t.U16(1), oddEntry)),
+              24);
+    }
     // IFD0 at 12 behind zero padding, opening with NewSubfileType, a LONG
     // of 0: four bytes held in the entry itself, no offset, so nothing of
     // IFD0 lies over the header, and the header held 12.
