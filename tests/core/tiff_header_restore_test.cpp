@@ -459,6 +459,13 @@ std::vector<RestoreCase> LayoutCases()
         const Bytes oddEntry = Cat(Cat(t.U16(0x0001), t.U16(0)), Cat(t.U32(1), t.U32(0)));
         round("FirstDirectoryAt24BehindACountOfOneOddEntry", With(CameraTiff(true, 16), 8, Cat(t.U16(1), oddEntry)),
               24);
+        // Not where the count is of two entries, the second reading over
+        // IFD0 at 22, whose first tag (2) reads as a TIFF type: no count of
+        // odd entries only, but bytes of some other layout.
+        std::vector<Directory> directories = CameraDirectories(true, 22);
+        directories[0].fields[0].tag = 0x0002;
+        round("FirstDirectoryAt22BehindACountOfTwoTheSecondOverIt",
+              With(t.Block(directories, 14), 8, Cat(t.U16(2), oddEntry)), kUnproven);
     }
     // IFD0 at 12 behind zero padding, opening with NewSubfileType, a LONG
     // of 0: four bytes held in the entry itself, no offset, so nothing of
