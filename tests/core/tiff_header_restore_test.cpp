@@ -1775,6 +1775,38 @@ TEST(RestoreTiffHeader, AllowanceSpentExactlyStillProves)
     }
 }
 
+// Velmora's bytes over a block whose bytes at 8 read little-endian as an
+// empty IFD0 leading on to a directory of 256 entries, each of a count of
+// 0, which does not read: reading those entries is paid for all the same,
+// so the search costs at least 256 units more than where the empty IFD0
+// leads nowhere (next offset 0), and finds the same.
+TEST(RestoreTiffHeader, DirectoryAnEmptyIfd0LeadsOnToIsPaidForEvenWhereItDoesNotRead)
+{
+    const Tiff le(false);
+    constexpr uint32_t kNextDirectory = 40, kEntries = 256;
+    uint32_t spent[2];
+    VelmoraChange found[2];
+    for (const uint32_t next : {0u, kNextDirectory}) {
+        Bytes block = Cat(Cat(kBigEndianHeader, Bytes{0x00, 0x00}), le.U32(next));
+        block.resize(kNextDirectory, 0);
+        block = Cat(block, le.U16(kEntries));
+        for (uint32_t e = 0; e < kEntries; e++)
+            block = Cat(block, Cat(Cat(le.U16(0x0112), le.U16(3)), Cat(le.U32(0), le.U32(0))));
+        block = Cat(block, le.U32(0));
+        Bytes photo = Photo({Exif(block)}, 4000);
+        const uint32_t size = static_cast<uint32_t>(photo.size());
+        ASSERT_EQ(Changed, RewriteTiffHeader(photo.data(), size));
+        VelmoraChangeSearch search;
+        StartVelmoraChangeSearch(search, photo.data(), size);
+        const uint32_t allowed = search.work;
+        found[next != 0] = NextVelmoraChange(search);
+        spent[next != 0] = allowed - search.work;
+    }
+    EXPECT_EQ(Found({12, kUnproven}), Found({found[0].place, found[0].firstDirectory}));
+    EXPECT_EQ(Found({12, kUnproven}), Found({found[1].place, found[1].firstDirectory}));
+    EXPECT_GE(spent[1], spent[0] + kEntries) << "spent " << spent[1] << " against " << spent[0];
+}
+
 // A little-endian photo's own header, read on an allowance that its reading
 // uses up exactly: with nothing left, that header is not told from one
 // whose reading was cut short, and it is reported as a change that cannot
