@@ -574,17 +574,20 @@ std::vector<RestoreCase> LayoutCases()
     const Bytes copyBehindIt = CopiedFirstDirectory(headerPastValue, static_cast<uint32_t>(headerPastValue.size()));
     round("HeaderOneBytePastTheValue", copyBehindIt, static_cast<uint32_t>(headerPastValue.size()));
     // So too where the EXIF segment comes after others, up to 63: the
-    // segments are followed that far.
+    // segments are followed that far. Behind 64, it is not found, and the
+    // block stands as if outside a segment.
     using Named = std::pair<size_t, const char *>;
     for (const auto &[segmentsBefore, name] : {Named{5, "HeaderOneBytePastTheValueAfter5Segments"},
                                                Named{10, "HeaderOneBytePastTheValueAfter10Segments"},
-                                               Named{63, "HeaderOneBytePastTheValueAfter63Segments"}}) {
+                                               Named{63, "HeaderOneBytePastTheValueAfter63Segments"},
+                                               Named{64, "HeaderOneBytePastTheValueAfter64Segments"}}) {
         std::vector<Bytes> segments(segmentsBefore, Segment(0xE3, "", {}));
         segments.push_back(Exif(copyBehindIt));
         const Bytes photo = Photo(segments);
-        cases.push_back({name, photo, 1,
-                         {{static_cast<uint32_t>(Find(photo, copyBehindIt)), HeldFirstDirectory(copyBehindIt)}},
-                         photo});
+        const uint32_t at = static_cast<uint32_t>(Find(photo, copyBehindIt));
+        const bool followed = segmentsBefore < 64;
+        cases.push_back({name, photo, 1, {{at, followed ? HeldFirstDirectory(copyBehindIt) : kUnproven}},
+                         followed ? photo : With(photo, at, kLittleEndianHeader)});
     }
     cases.push_back(Single("HeaderOneBytePastTheValueOutsideASegment", Planted(1500, 200, copyBehindIt), 200,
                            Expect::Unproven));
