@@ -81,6 +81,10 @@ std::vector<RestoreCase> CameraCases()
     cases.push_back({"CameraHeaderAt12", exifAt12, 1, {{12, 8}}, exifAt12});
     const Bytes exifAt30 = Photo({kJfif, Exif(CameraTiff(true))});
     cases.push_back({"CameraHeaderAt30AfterJfif", exifAt30, 1, {{30, 8}}, exifAt30});
+    // Fill bytes (FF) may stand before a marker, as many as a writer likes:
+    // the segment starts at its marker's own FF.
+    const Bytes exifBehindFill = Photo({Bytes(16, 0xFF), Exif(CameraTiff(true))});
+    cases.push_back({"CameraHeaderBehind16FillBytes", exifBehindFill, 1, {{28, 8}}, exifBehindFill});
     cases.push_back({"UnchangedBigEndianPhoto", exifAt12, 0, {}, exifAt12});
 
     // Some cameras put zero bytes between the header and the first directory.
