@@ -1814,6 +1814,31 @@ TEST(RestoreTiffHeader, DirectoryAnEmptyIfd0LeadsOnToIsPaidForEvenWhereItDoesNot
     EXPECT_GE(spent[1], spent[0] + kEntries) << "spent " << spent[1] << " against " << spent[0];
 }
 
+// A block whose directory at 8 lies inside a value of a directory far
+// behind it contradicts itself, and is refused as soon as that is seen: it
+// costs a few units a byte of the block looked at (the survey's), not the
+// weighing of the 30,000 bytes before that directory against each of its
+// entries, which would leave that much less for the blocks before it.
+TEST(RestoreTiffHeader, DirectoryAt8InsideAValueIsRefusedBeforeTheGapIsWeighed)
+{
+    const Tiff t(true);
+    constexpr uint32_t kFarDirectory = 30000;
+    std::vector<Field> fields = {{0x9286, 7, DirectorySize(1), t.U32(8)}};
+    for (uint16_t tag = 0x0100; fields.size() < 100; tag++)
+        fields.push_back(t.Short(tag, 1));
+    const Bytes near = t.Block({{{t.Ascii(0x010E, "abc")}}});
+    const Bytes block = With(t.Block({{fields}}, kFarDirectory - 8), 0, near);
+    Bytes photo = Photo({Exif(block)}, 40000);
+    const uint32_t size = static_cast<uint32_t>(photo.size());
+    ASSERT_EQ(Changed, RewriteTiffHeader(photo.data(), size));
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, photo.data(), size);
+    const uint32_t allowed = search.work;
+    const VelmoraChange change = NextVelmoraChange(search);
+    EXPECT_EQ(Found({12, kUnproven}), Found({change.place, change.firstDirectory}));
+    EXPECT_LT(allowed - search.work, 4 * block.size());
+}
+
 // A little-endian photo's own header, read on an allowance that its reading
 // uses up exactly: with nothing left, that header is not told from one
 // whose reading was cut short, and it is reported as a change that cannot
