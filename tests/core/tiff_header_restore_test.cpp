@@ -1757,20 +1757,35 @@ TEST(RestoreTiffHeader, IndexesOfManyDirectoriesSpendTheBuffersAllowance)
     }
 }
 
+// Changes the photo by Velmora's rule, then searches it: the first change
+// found, and the work that finding it spent.
+struct Searched {
+    Found found;
+    uint32_t spent;
+};
+
+Searched SearchedOnceChanged(Bytes &photo)
+{
+    const uint32_t size = static_cast<uint32_t>(photo.size());
+    EXPECT_EQ(Changed, RewriteTiffHeader(photo.data(), size));
+    VelmoraChangeSearch search;
+    StartVelmoraChangeSearch(search, photo.data(), size);
+    const uint32_t allowed = search.work;
+    const VelmoraChange change = NextVelmoraChange(search);
+    return {{change.place, change.firstDirectory}, allowed - search.work};
+}
+
 // A buffer's allowance exactly as large as its one block needs proves the
 // block and is all spent; one unit less and the block stays unproven.
 TEST(RestoreTiffHeader, AllowanceSpentExactlyStillProves)
 {
     Bytes photo = Photo({Exif(CameraTiff(true))});
     const uint32_t size = static_cast<uint32_t>(photo.size());
-    ASSERT_EQ(Changed, RewriteTiffHeader(photo.data(), size));
-    VelmoraChangeSearch search;
-    StartVelmoraChangeSearch(search, photo.data(), size);
-    const uint32_t allowed = search.work;
-    const VelmoraChange full = NextVelmoraChange(search);
-    ASSERT_EQ(Found({12, 8}), Found({full.place, full.firstDirectory}));
-    const uint32_t needed = allowed - search.work;
+    const Searched full = SearchedOnceChanged(photo);
+    ASSERT_EQ(Found({12, 8}), full.found);
+    const uint32_t needed = full.spent;
 
+    VelmoraChangeSearch search;
     for (const uint32_t given : {needed, needed - 1}) {
         SCOPED_TRACE("allowance " + std::to_string(given) + " of " + std::to_string(needed));
         StartVelmoraChangeSearch(search, photo.data(), size);
@@ -1791,8 +1806,7 @@ TEST(RestoreTiffHeader, DirectoryAnEmptyIfd0LeadsOnToIsPaidForEvenWhereItDoesNot
 {
     const Tiff le(false);
     constexpr uint32_t kNextDirectory = 40, kEntries = 256;
-    uint32_t spent[2];
-    VelmoraChange found[2];
+    Searched searched[2];
     for (const uint32_t next : {0u, kNextDirectory}) {
         Bytes block = Cat(Cat(kBigEndianHeader, Bytes{0x00, 0x00}), le.U32(next));
         block.resize(kNextDirectory, 0);
@@ -1801,17 +1815,12 @@ TEST(RestoreTiffHeader, DirectoryAnEmptyIfd0LeadsOnToIsPaidForEvenWhereItDoesNot
             block = Cat(block, Cat(Cat(le.U16(0x0112), le.U16(3)), Cat(le.U32(0), le.U32(0))));
         block = Cat(block, le.U32(0));
         Bytes photo = Photo({Exif(block)}, 4000);
-        const uint32_t size = static_cast<uint32_t>(photo.size());
-        ASSERT_EQ(Changed, RewriteTiffHeader(photo.data(), size));
-        VelmoraChangeSearch search;
-        StartVelmoraChangeSearch(search, photo.data(), size);
-        const uint32_t allowed = search.work;
-        found[next != 0] = NextVelmoraChange(search);
-        spent[next != 0] = allowed - search.work;
+        searched[next != 0] = SearchedOnceChanged(photo);
     }
-    EXPECT_EQ(Found({12, kUnproven}), Found({found[0].place, found[0].firstDirectory}));
-    EXPECT_EQ(Found({12, kUnproven}), Found({found[1].place, found[1].firstDirectory}));
-    EXPECT_GE(spent[1], spent[0] + kEntries) << "spent " << spent[1] << " against " << spent[0];
+    EXPECT_EQ(Found({12, kUnproven}), searched[0].found);
+    EXPECT_EQ(Found({12, kUnproven}), searched[1].found);
+    EXPECT_GE(searched[1].spent, searched[0].spent + kEntries)
+        << "spent " << searched[1].spent << " against " << searched[0].spent;
 }
 
 // A block whose directory at 8 lies inside a value of a directory far
@@ -1829,14 +1838,9 @@ TEST(RestoreTiffHeader, DirectoryAt8InsideAValueIsRefusedBeforeTheGapIsWeighed)
     const Bytes near = t.Block({{{t.Ascii(0x010E, "abc")}}});
     const Bytes block = With(t.Block({{fields}}, kFarDirectory - 8), 0, near);
     Bytes photo = Photo({Exif(block)}, 40000);
-    const uint32_t size = static_cast<uint32_t>(photo.size());
-    ASSERT_EQ(Changed, RewriteTiffHeader(photo.data(), size));
-    VelmoraChangeSearch search;
-    StartVelmoraChangeSearch(search, photo.data(), size);
-    const uint32_t allowed = search.work;
-    const VelmoraChange change = NextVelmoraChange(search);
-    EXPECT_EQ(Found({12, kUnproven}), Found({change.place, change.firstDirectory}));
-    EXPECT_LT(allowed - search.work, 4 * block.size());
+    const Searched searched = SearchedOnceChanged(photo);
+    EXPECT_EQ(Found({12, kUnproven}), searched.found);
+    EXPECT_LT(searched.spent, 4 * block.size());
 }
 
 // A little-endian photo's own header, read on an allowance that its reading
