@@ -497,8 +497,8 @@ std::vector<RestoreCase> LayoutCases()
         round("FirstDirectoryAt32BehindItsBlankValueAt8", t.Block(directories, 24), 32);
     }
     // IFD0 at 16 behind zero padding whose X resolution, a RATIONAL, lies
-    // at 4 or 7, over the header's offset: such a directory is a lookalike
-    // in the bytes before the real first directory, so nothing is proven.
+    // at 4 or 7, over the header's offset: no camera's first directory has
+    // a value there, a lookalike's may, so nothing is proven.
     using AtOffset = std::pair<uint32_t, const char *>;
     for (const auto &[offset, name] : {AtOffset{4, "FirstDirectoryAt16WithARationalAt4"},
                                        AtOffset{7, "FirstDirectoryAt16WithARationalAt7"}}) {
