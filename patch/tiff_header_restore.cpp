@@ -677,13 +677,18 @@ bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool boun
         const bool velmoras = !refutes && bounded && HasVelmorasBytes(block.buffer, block.start + at);
         if (!refutes && !velmoras)
             continue;
-        // Velmora's eight bytes must lie wholly in a member: over a value's
-        // end they may have changed the table behind it.
+        // Velmora's eight bytes must lie wholly in a member's value: over a
+        // value's end, or in an entry table, they may have changed entries
+        // (a pointer lost, and the directory it named looks first).
         const uint32_t length = velmoras ? sizeof RewrittenTiffHeader : 1;
         bool held = false;
-        for (uint32_t d = 0; d < survey.count && !held; d++)
-            held = (survey.members >> d & 1) && Spend(search, survey.directories[d].entries) &&
-                   Holds(block, survey.directories[d], at, length);
+        for (uint32_t d = 0; d < survey.count && !held; d++) {
+            Span span;
+            const Holding holding = (survey.members >> d & 1) && Spend(search, survey.directories[d].entries)
+                                        ? HeldBy(block, survey.directories[d], at, length, span)
+                                        : Holding::None;
+            held = velmoras ? holding == Holding::Value || holding == Holding::OwnBlock : holding != Holding::None;
+        }
         if (!held)
             return true;
     }

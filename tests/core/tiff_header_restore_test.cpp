@@ -1373,6 +1373,24 @@ std::vector<RestoreCase> RealCameraCases()
         cases.push_back({"LaterChangeOverAValuesEndAndIfd0sCount", photo, 2, {{later, kUnproven}, {12, kUnproven}},
                          changed});
     }
+    // A second run's change in the Exif directory's table: its FlashPix
+    // version, four bytes in the entry, reads 4D 4D 00 2A, and Velmora's
+    // bytes run on over the tag and type of the interoperability pointer
+    // behind it. The pointer is lost, and the interoperability directory,
+    // whose one LONG is 8, looks first: bytes changed in a table may have
+    // changed what the block's directories point to.
+    {
+        const Tiff t(true);
+        const uint32_t exif = 8 + DirectorySize(2), interop = exif + DirectorySize(3);
+        const Bytes tiff = t.Block({{{t.Short(0x0112, 1), t.Long(0x8769, exif)}},
+                                    {{t.Short(0x8827, 400), {0xA000, 7, 4, {0x4D, 0x4D, 0x00, 0x2A}}, t.Long(0xA005, interop)}},
+                                    {{t.Long(0x1002, 8)}}});
+        const Bytes photo = Photo({Exif(tiff)});
+        const uint32_t later = 12 + exif + 2 + 12 + 8;
+        cases.push_back({"LaterChangeOverTheInteroperabilityPointersTag", photo, 2,
+                         {{later, kUnproven}, {12, kUnproven}},
+                         With(With(photo, 12, kLittleEndianHeader), later, kLittleEndianHeader)});
+    }
     // A maker note with a big-endian header of its own over a layout of the
     // maker's, whose bytes from 122 on read as three entries of tag 0,
     // type BYTE, count 0: Velmora changes its header, and what it held
