@@ -595,6 +595,20 @@ std::vector<RestoreCase> LayoutCases()
     }
     cases.push_back(Single("HeaderOneBytePastTheValueOutsideASegment", Planted(1500, 200, copyBehindIt), 200,
                            Expect::Unproven));
+    // Outside a segment, a little-endian header whose first byte is the
+    // last of IFD0's next offset (0x49, IFD1 at 73): it lies outside
+    // IFD0's table and ends the block, and IFD1, behind it, playing IFD0's
+    // part (its next offset its own), leaves IFD0 unproven. Without the
+    // header, IFD1 is IFD0's next directory, and IFD0 is proven.
+    for (const bool header : {true, false}) {
+        const Bytes oneShort = Cat(t.U16(1), Cat(Cat(t.U16(0x0112), t.U16(3)), Cat(t.U32(1), t.U32(1 << 16))));
+        Bytes block = Cat(Cat(kBigEndianHeader, oneShort), t.U32(73));
+        block = Cat(block, header ? Bytes{0x49, 0x2A, 0x00, 0x10, 0x00, 0x00, 0x00} : Bytes{});
+        block.resize(73, 0);
+        block = Cat(Cat(block, oneShort), t.U32(73));
+        cases.push_back(Single(header ? "HeaderOnIfd0sNextOffsetsLastByteEndsTheBlock" : "Ifd0LeadingOnToACopyOfItsPart",
+                               Planted(1500, 200, block), 200, header ? Expect::Unproven : Expect::Restored));
+    }
     // Outside a segment, a little-endian header right behind IFD0 ends the
     // block, and the directory behind it is the other block's. IFD0 holds a
     // LONG of 4, then a text whose count is that header's offset: read from
