@@ -1789,22 +1789,27 @@ TEST(RestoreTiffHeader, IndexesOfManyDirectoriesSpendTheBuffersAllowance)
     }
 }
 
-// Changes the photo by Velmora's rule, then searches it: the first change
-// found, and the work that finding it spent.
+// Changes the photo by Velmora's rule, then searches it on to the change
+// at `place` (else the first found): that change, and the work that
+// judging it spent.
 struct Searched {
     Found found;
     uint32_t spent;
 };
 
-Searched SearchedOnceChanged(Bytes &photo)
+Searched SearchedOnceChanged(Bytes &photo, uint32_t place = VelmoraChangeNotFound)
 {
     const uint32_t size = static_cast<uint32_t>(photo.size());
     EXPECT_EQ(Changed, RewriteTiffHeader(photo.data(), size));
     VelmoraChangeSearch search;
     StartVelmoraChangeSearch(search, photo.data(), size);
-    const uint32_t allowed = search.work;
-    const VelmoraChange change = NextVelmoraChange(search);
-    return {{change.place, change.firstDirectory}, allowed - search.work};
+    VelmoraChange change;
+    uint32_t before;
+    do {
+        before = search.work;
+        change = NextVelmoraChange(search);
+    } while (place != VelmoraChangeNotFound && change.place != place && change.place != VelmoraChangeNotFound);
+    return {{change.place, change.firstDirectory}, before - search.work};
 }
 
 // A buffer's allowance exactly as large as its one block needs proves the
@@ -1873,6 +1878,31 @@ TEST(RestoreTiffHeader, DirectoryAt8InsideAValueIsRefusedBeforeTheGapIsWeighed)
     const Searched searched = SearchedOnceChanged(photo);
     EXPECT_EQ(Found({12, kUnproven}), searched.found);
     EXPECT_LT(searched.spent, 4 * block.size());
+}
+
+// Velmora's bytes, 100 times in the XMP packet of an IFD0 of 51 entries:
+// each is weighed against the directories that may hold it, paid for with
+// their entries, so judging the block costs at least 100 times 51 units
+// more than where the packet holds bytes that only look alike (a header
+// pointing to 9).
+TEST(RestoreTiffHeader, VelmorasBytesInAValueArePaidForByTheEntriesTheyAreWeighedAgainst)
+{
+    const Tiff t(true);
+    constexpr uint32_t kCopies = 100;
+    Searched searched[2];
+    for (const uint8_t pointsTo : {9, 8}) {
+        Bytes xmp;
+        for (uint32_t i = 0; i < kCopies; i++)
+            xmp = Cat(xmp, Bytes{0x49, 0x49, 0x2A, 0x00, pointsTo, 0x00, 0x00, 0x00});
+        std::vector<Field> fields = {{0x02BC, 7, static_cast<uint32_t>(xmp.size()), xmp}};
+        for (uint16_t tag = 0x0100; fields.size() < 51; tag++)
+            fields.push_back(t.Short(tag, 1));
+        Bytes photo = Photo({Exif(t.Block({{fields}}))}, 2000);
+        searched[pointsTo == 8] = SearchedOnceChanged(photo, 12);
+        EXPECT_EQ(Found({12, 8}), searched[pointsTo == 8].found);
+    }
+    EXPECT_GE(searched[1].spent, searched[0].spent + kCopies * 51)
+        << "spent " << searched[1].spent << " against " << searched[0].spent;
 }
 
 // A little-endian photo's own header, read on an allowance that its reading
