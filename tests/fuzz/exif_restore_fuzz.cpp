@@ -657,10 +657,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Reported whole only when it is, or when what the restore left is an
     // original just as good: a change it did not find is one over bytes
-    // that read as a genuine little-endian directory at 8, and Velmora's
-    // same runs turn that file into the very same photo.
-    if (restored && !unproven && !beyondTheRule && photo != original)
-        Check(TurnsInto(photo, runs, changedPhoto));
+    // that read as a little-endian directory at 8, and Velmora's rule turns
+    // that file into the very same photo, run as often or less often (a
+    // file does not tell how often it ran: once over a genuine
+    // little-endian maker note, or twice, the second time over a
+    // big-endian one whose bytes read so, may leave the same bytes).
+    if (restored && !unproven && !beyondTheRule && photo != original) {
+        for (const size_t place : changed)
+            if (!std::equal(photo.begin() + place, photo.begin() + place + 8, original.begin() + place))
+                Check(DirectoryReads(photo.data(), length, static_cast<uint32_t>(place), 8,
+                                     TiffByteOrder::LittleEndian));
+        bool asGood = false;
+        for (uint32_t fewer = 0; fewer < runs && !asGood; fewer++)
+            asGood = TurnsInto(photo, runs - fewer, changedPhoto);
+        Check(asGood);
+    }
     // A write over a genuine header: the original with what the restore
     // wrote there must be one that Velmora, run that much more often,
     // turns into the very same photo, as the restore cannot know how often
