@@ -636,8 +636,8 @@ bool SurveyBlock(VelmoraChangeSearch &search, const Block &block, bool bounded, 
 //   value outside the block) may stand there, and a lookalike in the bytes
 //   before it only looks first;
 // - Velmora's bytes where the block's end is known (`bounded`: all bytes up
-//   to it are the block's), not all inside one member's table, value or
-//   thumbnail: a later change that could not be put back; what
+//   to it are the block's), not all inside one member's value, maker note
+//   or thumbnail: a later change that could not be put back; what
 //   stood there is unknown, the next offset of the first directory as like
 //   as not, and the directories that read now prove nothing.
 bool RefutedElsewhere(VelmoraChangeSearch &search, const Block &block, bool bounded, uint32_t end,
